@@ -1,0 +1,31 @@
+#pragma once
+#include <optional>
+#include <string>
+
+namespace bm {
+
+struct Options {
+  bool headless = false;
+  std::optional<int> level;
+  std::string levelFile;
+  std::optional<long long> frames;  // headless default: 600
+  float dt = 1.f / 60.f;
+  bool dtGiven = false;
+  std::string inputScript;
+  std::string reportPath;
+  std::string dumpPath;
+  std::string contentDir;
+  unsigned long long seed = 1;
+  int width = 540;
+  int height = 960;
+  bool fullscreen = false;
+  bool mute = false;
+  std::string screenshotPath;
+  bool help = false;
+};
+
+/// Parses the command line; false with a message for a wrong one.
+bool parseOptions(int argc, char** argv, Options& out, std::string* error);
+const char* usageText();
+
+}  // namespace bm

@@ -1,0 +1,101 @@
+#include "session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "game_components.h"
+#include "platform/dump.h"
+#include "platform/input.h"
+#include "platform/random.h"
+#include "platform/services.h"
+
+namespace bm {
+
+#ifndef BOTMARCH_CONTENT_DIR
+#define BOTMARCH_CONTENT_DIR "content"
+#endif
+
+std::string defaultContentDir() {
+  if (const char* env = std::getenv("BOTMARCH_CONTENT"); env && *env) return env;
+  return BOTMARCH_CONTENT_DIR;
+}
+
+struct Session::Systems {};
+
+Session::Session(Options options) : options_(std::move(options)) {}
+Session::~Session() {
+  systems_.reset();
+  engine_.reset();
+}
+
+bool Session::start(std::string* error) {
+  registerAllComponents();
+  Random::seed(options_.seed);
+  AdsAnalytics::reset();
+  Input::state() = InputState{};
+  Input::state().screenWidth = options_.width;
+  Input::state().screenHeight = options_.height;
+  engine_ = std::make_unique<Engine>();
+  systems_ = std::make_unique<Systems>();
+  std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
+  if (!loadProject(content + "/project.json", engine_->project(), error)) return false;
+  if (!options_.inputScript.empty() && !script_.load(options_.inputScript, error)) return false;
+  if (!options_.levelFile.empty()) return engine_->loadLevelFile(options_.levelFile, error);
+  return engine_->loadLevelNow(options_.level.value_or(0), error);
+}
+
+bool Session::frame(float dt, std::string* error) {
+  script_.apply(engine_->time().frameCount + 1, *engine_, &warnings_);
+  for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", options_.inputScript.c_str(), w.c_str());
+  warnings_.clear();
+  engine_->frame(dt);
+  Input::endFrame();
+  ++framesRun_;
+  if (!engine_->fatalError().empty()) {
+    *error = engine_->fatalError();
+    return false;
+  }
+  return true;
+}
+
+nlohmann::json Session::report() const {
+  nlohmann::json r;
+  const TimeState& t = engine_->time();
+  r["level"] = engine_->levelIndex();
+  r["levelFile"] = engine_->levelFile();
+  r["frames"] = framesRun_;
+  r["dt"] = options_.dt;
+  r["simulatedSeconds"] = t.time;
+  r["simulatedMsPerFrame"] = framesRun_ > 0 ? t.time * 1000.0 / static_cast<double>(framesRun_) : 0.0;
+  r["timeScale"] = t.timeScale;
+  r["objects"] = engine_->objectCount();
+  r["adsInitialized"] = AdsAnalytics::initialized();
+  Report::fill(r);
+  return r;
+}
+
+namespace {
+bool writeJson(const std::string& path, const nlohmann::json& j, std::string* error) {
+  std::string text = j.dump(2) + "\n";
+  if (path == "-") {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return true;
+  }
+  std::ofstream out(path, std::ios::binary);
+  if (!out || !(out << text)) {
+    *error = path + ": cannot write the file";
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+bool Session::finish(std::string* error) {
+  if (!options_.reportPath.empty() && !writeJson(options_.reportPath, report(), error)) return false;
+  if (!options_.dumpPath.empty() && !writeJson(options_.dumpPath, dumpScene(*engine_), error)) return false;
+  return true;
+}
+
+}  // namespace bm

@@ -1,0 +1,189 @@
+#include "platform/builtins.h"
+
+#include <cmath>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+
+namespace bm {
+
+const std::vector<std::pair<EndOfPath, const char*>>& EnumNames<EndOfPath>::names() {
+  static const std::vector<std::pair<EndOfPath, const char*>> n = {
+      {EndOfPath::Loop, "Loop"}, {EndOfPath::Reverse, "Reverse"}, {EndOfPath::Stop, "Stop"}};
+  return n;
+}
+
+const std::vector<std::pair<TextAlign, const char*>>& EnumNames<TextAlign>::names() {
+  static const std::vector<std::pair<TextAlign, const char*>> n = {
+      {TextAlign::Left, "Left"}, {TextAlign::Center, "Center"}, {TextAlign::Right, "Right"}};
+  return n;
+}
+
+bool Animator::GetBool(const std::string& name) const {
+  auto it = flags.find(name);
+  return it != flags.end() && it->second;
+}
+
+Material* Renderer::ownMaterial(size_t i) {
+  if (i >= materials.size() || !materials[i]) return nullptr;
+  if (owned_.size() < materials.size()) owned_.resize(materials.size(), false);
+  if (!owned_[i]) {
+    materials[i] = std::make_shared<Material>(*materials[i]);
+    owned_[i] = true;
+  }
+  return materials[i].get();
+}
+
+std::string Renderer::check() const { return model.empty() ? "needs a model" : ""; }
+
+void LineRenderer::SetPosition(int i, const Vec3& p) {
+  if (i >= 0 && i < positionCount()) positions[static_cast<size_t>(i)] = p;
+}
+
+void Effect::onEnable() { startedAt = Time::time(); }
+
+Camera* Camera::main() {
+  Camera* first = nullptr;
+  Camera* tagged = nullptr;
+  Engine::current().forEachObject([&](SceneObject& o) {
+    if (tagged || !o.activeInHierarchy()) return;
+    if (auto* c = o.getComponent<Camera>(); c && c->enabled()) {
+      if (!first) first = c;
+      if (o.compareTag("MainCamera")) tagged = c;
+    }
+  });
+  return tagged ? tagged : first;
+}
+
+float Canvas::scale() const {
+  float sx = static_cast<float>(Screen::width()) / referenceWidth;
+  float sy = static_cast<float>(Screen::height()) / referenceHeight;
+  return std::min(sx, sy);
+}
+
+ScreenRect UiRect::screenRect() const {
+  // Work in reference units with y up from the bottom of the parent, then turn into window
+  // pixels (y down) at the end.
+  SceneObject* parent = object()->parent();
+  UiRect* parentRect = parent ? parent->getComponent<UiRect>() : nullptr;
+  ScreenRect p;  // parent rectangle in window pixels
+  float scale = 1.f;
+  if (parentRect) {
+    p = parentRect->screenRect();
+    for (SceneObject* a = parent; a; a = a->parent())
+      if (auto* c = a->getComponent<Canvas>()) {
+        scale = c->scale();
+        break;
+      }
+  } else {
+    Canvas* canvas = nullptr;
+    for (SceneObject* a = parent; a && !canvas; a = a->parent()) canvas = a->getComponent<Canvas>();
+    if (!canvas) canvas = object()->getComponent<Canvas>();
+    scale = canvas ? canvas->scale() : 1.f;
+    // The canvas fills the screen; its reference area is centred on it.
+    p.min = {0.f, 0.f};
+    p.max = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  }
+  Vec2 psize = p.size();
+  // Anchor box inside the parent, in pixels with y up from the parent's bottom edge.
+  Vec2 aMin = anchorMin * psize;
+  Vec2 aMax = anchorMax * psize;
+  Vec2 sz = (aMax - aMin) + size * scale;
+  Vec2 anchorPoint = aMin + (aMax - aMin) * pivot;
+  Vec2 pivotPos = anchorPoint + anchoredPosition * scale;
+  Vec2 lo = pivotPos - sz * pivot;  // bottom-left, y up
+  ScreenRect r;
+  r.min = {p.min.x + lo.x, p.max.y - (lo.y + sz.y)};
+  r.max = {p.min.x + lo.x + sz.x, p.max.y - lo.y};
+  return r;
+}
+
+bool UiButton::Click() {
+  if (!interactable || !isActiveAndEnabled() || !target) return false;
+  auto dot = operation.find('.');
+  std::string type = operation.substr(0, dot);
+  std::string op = dot == std::string::npos ? "" : operation.substr(dot + 1);
+  for (auto& c : target->components())
+    if (c->typeName() == type) return c->invoke(op);
+  return false;
+}
+
+std::string UiButton::check() const {
+  if (!target) return "";  // reported as a missing required reference
+  auto dot = operation.find('.');
+  if (dot == std::string::npos) return "operation \"" + operation + "\" must be written Type.Operation";
+  std::string type = operation.substr(0, dot);
+  std::string op = operation.substr(dot + 1);
+  for (auto& c : target->components())
+    if (c->typeName() == type) {
+      if (!c->type().operation(op)) return type + " has no public operation \"" + op + "\"";
+      return "";
+    }
+  return "target \"" + target->path() + "\" has no " + type;
+}
+
+float FloatingJoystick::Horizontal() const {
+  const InputState& in = Input::state();
+  if (in.joystickScripted) return std::clamp(in.joystickValue, -1.f, 1.f);
+  if (in.keyLeft != in.keyRight) return in.keyLeft ? -1.f : 1.f;
+  if (!in.pointerHeld) return 0.f;
+  Canvas* canvas = nullptr;
+  for (SceneObject* a = object(); a && !canvas; a = a->parent()) canvas = a->getComponent<Canvas>();
+  float px = radius * (canvas ? canvas->scale() : 1.f);
+  if (px <= 0.f) return 0.f;
+  float v = std::clamp((in.pointerPosition.x - in.pointerDownPosition.x) / px, -1.f, 1.f);
+  return std::fabs(v) <= deadZone ? 0.f : v;
+}
+
+std::vector<AudioRequest>& Audio::requests() {
+  static std::vector<AudioRequest> r;
+  return r;
+}
+
+void AudioSource::Play() {
+  ++playCount;
+  Audio::requests().push_back({slot(), clip, volume});
+}
+
+void AudioSource::Stop() { Audio::requests().push_back({slot(), "", 0.f}); }
+
+const PathData& TrackPath::path() const {
+  if (!built_) {
+    std::vector<Vec3> world;
+    world.reserve(points.size());
+    for (const auto& p : points) world.push_back(object()->transformPoint(p));
+    path_.build(world, closed, spacing > 0.f ? spacing : 0.1f);
+    built_ = true;
+  }
+  return path_;
+}
+
+void TrackPath::Rebuild() { built_ = false; }
+
+std::string TrackPath::check() const {
+  if (points.size() < 2) return "needs at least 2 points";
+  if (spacing <= 0.f) return "spacing must be above 0";
+  return "";
+}
+
+void registerPlatformComponents() {
+  auto& r = ComponentRegistry::instance();
+  r.ensure<Animator>();
+  r.ensure<Renderer>();
+  r.ensure<SkinnedMeshRenderer>();
+  r.ensure<LineRenderer>();
+  r.ensure<Effect>();
+  r.ensure<Camera>();
+  r.ensure<Light>();
+  r.ensure<Canvas>();
+  r.ensure<UiRect>();
+  r.ensure<UiImage>();
+  r.ensure<UiText>();
+  r.ensure<WorldText>();
+  r.ensure<UiButton>();
+  r.ensure<FloatingJoystick>();
+  r.ensure<AudioSource>();
+  r.ensure<TrackPath>();
+}
+
+}  // namespace bm

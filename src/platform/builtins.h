@@ -1,0 +1,308 @@
+#pragma once
+// The engine's own components: the data side of animation, rendering, UI, audio, input and the
+// track path. Backends (window, renderer, sound) read these; game code writes them.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/track_path.h"
+
+namespace bm {
+
+template <>
+struct EnumNames<EndOfPath> {
+  static const std::vector<std::pair<EndOfPath, const char*>>& names();
+};
+
+/// Named boolean flags that drive a model's procedural poses.
+class Animator : public Component {
+ public:
+  static constexpr const char* kTypeName = "Animator";
+  std::map<std::string, bool> flags;
+  float speed = 1.f;
+
+  void SetBool(const std::string& name, bool value) { flags[name] = value; }
+  bool GetBool(const std::string& name) const;
+  static void describe(FieldList<Animator>& f) { f.field("flags", &Animator::flags).field("speed", &Animator::speed); }
+};
+
+/// Draws a model (from content/models) with one material per material slot.
+class Renderer : public Component {
+ public:
+  static constexpr const char* kTypeName = "Renderer";
+  std::string model;
+  std::vector<MaterialRef> materials;  // shared: changing one changes every user
+  bool castShadows = true;
+
+  /// The renderer's own copy of material i (made on first use), so that changing it leaves
+  /// other users of the shared material alone. Null if there is no material i.
+  Material* ownMaterial(size_t i);
+
+  template <class C>
+  static void describeInto(FieldList<C>& f) {
+    f.field("model", &Renderer::model).field("materials", &Renderer::materials).field("castShadows", &Renderer::castShadows);
+  }
+  static void describe(FieldList<Renderer>& f) { describeInto(f); }
+  std::string check() const;
+
+ private:
+  std::vector<bool> owned_;
+};
+
+/// A renderer whose model is posed by the Animator of its object or an ancestor.
+class SkinnedMeshRenderer : public Renderer {
+ public:
+  static constexpr const char* kTypeName = "SkinnedMeshRenderer";
+  static void describe(FieldList<SkinnedMeshRenderer>& f) { describeInto(f); }
+};
+
+/// A strip through points, of a width that runs from startWidth to endWidth.
+class LineRenderer : public Component {
+ public:
+  static constexpr const char* kTypeName = "LineRenderer";
+  std::vector<Vec3> positions;
+  float startWidth = 0.1f;
+  float endWidth = 0.1f;
+  Vec4 color{1.f, 1.f, 1.f, 1.f};
+  bool useWorldSpace = true;
+
+  int positionCount() const { return static_cast<int>(positions.size()); }
+  void setPositionCount(int n) { positions.resize(n < 0 ? 0 : static_cast<size_t>(n), Vec3(0.f)); }
+  void SetPosition(int i, const Vec3& p);
+  static void describe(FieldList<LineRenderer>& f) {
+    f.field("positions", &LineRenderer::positions).field("startWidth", &LineRenderer::startWidth)
+        .field("endWidth", &LineRenderer::endWidth).field("color", &LineRenderer::color)
+        .field("useWorldSpace", &LineRenderer::useWorldSpace);
+  }
+};
+
+/// A particle burst shown while its object is active (it replays from the start on activation).
+class Effect : public Component {
+ public:
+  static constexpr const char* kTypeName = "Effect";
+  std::string style = "burst";  // burst, sparks, confetti, smoke
+  Vec4 color{1.f, 0.8f, 0.2f, 1.f};
+  int count = 24;
+  float speed = 3.f;
+  float size = 0.15f;
+  float lifetime = 0.8f;
+  bool loop = true;
+  double startedAt = 0.0;  // scaled time of the last activation
+
+  void onEnable() override;
+  static void describe(FieldList<Effect>& f) {
+    f.field("style", &Effect::style).field("color", &Effect::color).field("count", &Effect::count)
+        .field("speed", &Effect::speed).field("size", &Effect::size).field("lifetime", &Effect::lifetime)
+        .field("loop", &Effect::loop);
+  }
+};
+
+/// The main camera is the active camera tagged "MainCamera", else the first active camera.
+class Camera : public Component {
+ public:
+  static constexpr const char* kTypeName = "Camera";
+  float fieldOfView = 60.f;  // vertical, degrees
+  float nearClip = 0.1f;
+  float farClip = 400.f;
+  Vec4 clearColor{0.55f, 0.8f, 1.f, 1.f};
+  static Camera* main();
+  static void describe(FieldList<Camera>& f) {
+    f.field("fieldOfView", &Camera::fieldOfView).field("nearClip", &Camera::nearClip)
+        .field("farClip", &Camera::farClip).field("clearColor", &Camera::clearColor);
+  }
+};
+
+/// A directional light shining along its object's forward axis.
+class Light : public Component {
+ public:
+  static constexpr const char* kTypeName = "Light";
+  Vec4 color{1.f, 0.97f, 0.9f, 1.f};
+  float intensity = 1.f;
+  Vec4 ambient{0.45f, 0.5f, 0.6f, 1.f};
+  bool shadows = true;
+  static void describe(FieldList<Light>& f) {
+    f.field("color", &Light::color).field("intensity", &Light::intensity).field("ambient", &Light::ambient)
+        .field("shadows", &Light::shadows);
+  }
+};
+
+// ---- user interface ---------------------------------------------------------------------------
+
+/// The root of a screen UI: its rectangles are laid out on a reference resolution that is
+/// scaled to fit the window.
+class Canvas : public Component {
+ public:
+  static constexpr const char* kTypeName = "Canvas";
+  float referenceWidth = 540.f;
+  float referenceHeight = 960.f;
+  int sortOrder = 0;
+  /// Pixels per reference unit for the current screen.
+  float scale() const;
+  static void describe(FieldList<Canvas>& f) {
+    f.field("referenceWidth", &Canvas::referenceWidth).field("referenceHeight", &Canvas::referenceHeight)
+        .field("sortOrder", &Canvas::sortOrder);
+  }
+};
+
+struct ScreenRect {
+  Vec2 min{0.f};  // window pixels, origin top-left
+  Vec2 max{0.f};
+  bool contains(const Vec2& p) const { return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y; }
+  Vec2 size() const { return max - min; }
+  Vec2 center() const { return (min + max) * 0.5f; }
+};
+
+/// A rectangle of a screen UI, anchored to its parent's rectangle (y grows upwards, as in
+/// anchoredPosition; anchors and pivot from 0 to 1, (0, 0) = bottom left).
+class UiRect : public Component {
+ public:
+  static constexpr const char* kTypeName = "UiRect";
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 anchoredPosition{0.f};
+  Vec2 size{100.f, 100.f};  // added to the anchors' span (the whole size when the anchors meet)
+
+  /// This rectangle in window pixels, through its parents up to the canvas.
+  ScreenRect screenRect() const;
+  static void describe(FieldList<UiRect>& f) {
+    f.field("anchorMin", &UiRect::anchorMin).field("anchorMax", &UiRect::anchorMax).field("pivot", &UiRect::pivot)
+        .field("anchoredPosition", &UiRect::anchoredPosition).field("size", &UiRect::size);
+  }
+};
+
+/// An image showing a sprite (drawn from simple shapes), tinted by a colour.
+class UiImage : public Component {
+ public:
+  static constexpr const char* kTypeName = "UiImage";
+  std::string sprite = "rounded";
+  Vec4 color{1.f, 1.f, 1.f, 1.f};
+  static void describe(FieldList<UiImage>& f) { f.field("sprite", &UiImage::sprite).field("color", &UiImage::color); }
+};
+
+enum class TextAlign { Left, Center, Right };
+template <>
+struct EnumNames<TextAlign> {
+  static const std::vector<std::pair<TextAlign, const char*>>& names();
+};
+
+/// A text label on screen, in its UiRect.
+class UiText : public Component {
+ public:
+  static constexpr const char* kTypeName = "UiText";
+  std::string text;
+  Vec4 color{1.f, 1.f, 1.f, 1.f};
+  float fontSize = 36.f;  // reference pixels
+  TextAlign alignment = TextAlign::Center;
+  static void describe(FieldList<UiText>& f) {
+    f.field("text", &UiText::text).field("color", &UiText::color).field("fontSize", &UiText::fontSize)
+        .field("alignment", &UiText::alignment);
+  }
+};
+
+/// A text label in the world at its object's position, always facing the camera.
+class WorldText : public Component {
+ public:
+  static constexpr const char* kTypeName = "WorldText";
+  std::string text;
+  Vec4 color{1.f, 1.f, 1.f, 1.f};
+  float fontSize = 1.f;  // world units of line height
+  bool outline = true;
+  static void describe(FieldList<WorldText>& f) {
+    f.field("text", &WorldText::text).field("color", &WorldText::color).field("fontSize", &WorldText::fontSize)
+        .field("outline", &WorldText::outline);
+  }
+};
+
+/// A button that calls a public operation, written "Type.Operation", of a component on `target`.
+class UiButton : public Component {
+ public:
+  static constexpr const char* kTypeName = "UiButton";
+  Ref<SceneObject> target;
+  std::string operation;
+  bool interactable = true;
+
+  /// Calls the bound operation; false if not interactable or inactive.
+  bool Click();
+  std::string check() const;
+  static void describe(FieldList<UiButton>& f) {
+    f.field("target", &UiButton::target, kRequired).field("operation", &UiButton::operation)
+        .field("interactable", &UiButton::interactable).validate(&UiButton::check);
+  }
+};
+
+/// An on-screen joystick that appears where the finger goes down. Its horizontal value is in
+/// [-1, 1] and 0 while no finger is down; the arrow keys and A/D give -1 and 1.
+class FloatingJoystick : public Component {
+ public:
+  static constexpr const char* kTypeName = "FloatingJoystick";
+  float radius = 90.f;  // reference pixels of knob travel for a full value
+  float deadZone = 0.f;
+  float Horizontal() const;
+  static void describe(FieldList<FloatingJoystick>& f) {
+    f.field("radius", &FloatingJoystick::radius).field("deadZone", &FloatingJoystick::deadZone);
+  }
+};
+
+// ---- audio ------------------------------------------------------------------------------------
+
+/// Plays one clip at a time: playing a new clip replaces the one that plays.
+class AudioSource : public Component {
+ public:
+  static constexpr const char* kTypeName = "AudioSource";
+  std::string clip;
+  float volume = 1.f;
+  int playCount = 0;  // how often Play was called
+
+  void Play();
+  void Stop();
+  static void describe(FieldList<AudioSource>& f) {
+    f.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume).field("playCount", &AudioSource::playCount);
+  }
+};
+
+/// What the sound backend must play, in call order; drained by the backend each frame.
+struct AudioRequest {
+  uint32_t source;  // slot of the AudioSource
+  std::string clip; // empty = stop
+  float volume;
+};
+namespace Audio {
+std::vector<AudioRequest>& requests();
+}
+
+// ---- track ------------------------------------------------------------------------------------
+
+/// The level's track: a smooth path through control points given in the object's local space.
+class TrackPath : public Component {
+ public:
+  static constexpr const char* kTypeName = "TrackPath";
+  std::vector<Vec3> points;
+  bool closed = false;
+  float spacing = 0.1f;
+  float roadWidth = 7.f;  // for drawing
+
+  /// The sampled path in world space (built on first use, again after Rebuild()).
+  const PathData& path() const;
+  void Rebuild();
+  float length() const { return path().length(); }
+  Vec3 GetPointAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().pointAtDistance(d, rule); }
+  Quat GetRotationAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().rotationAtDistance(d, rule); }
+  std::string check() const;
+  static void describe(FieldList<TrackPath>& f) {
+    f.field("points", &TrackPath::points).field("closed", &TrackPath::closed).field("spacing", &TrackPath::spacing)
+        .field("roadWidth", &TrackPath::roadWidth).validate(&TrackPath::check);
+  }
+
+ private:
+  mutable PathData path_;
+  mutable bool built_ = false;
+};
+
+/// Registers the engine's components (call once at start-up, before loading levels).
+void registerPlatformComponents();
+
+}  // namespace bm

@@ -1,0 +1,43 @@
+#include "platform/component.h"
+
+#include "platform/engine.h"
+#include "platform/fields.h"
+#include "platform/object.h"
+
+namespace bm {
+
+Component::~Component() = default;
+
+const std::string& Component::typeName() const { return type_->name; }
+
+void Component::setEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  if (!object_ || !object_->activeInHierarchy()) return;
+  if (on && !enabledCalled_) {
+    enabledCalled_ = true;
+    onEnable();
+  } else if (!on && enabledCalled_) {
+    enabledCalled_ = false;
+    onDisable();
+  }
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
+Routine Component::StartRoutine(Routine r) { return object_->engine().routines().start(*this, std::move(r)); }
+
+void Component::StopRoutine(const Routine& r) { object_->engine().routines().stop(r); }
+
+void Component::StopAllRoutines() {
+  if (!routines_.empty()) object_->engine().routines().stopAllOf(*this);
+}
+
+bool Component::invoke(const std::string& operation) {
+  const OperationInfo* op = type_->operation(operation);
+  if (!op) return false;
+  op->call(*this);
+  return true;
+}
+
+}  // namespace bm

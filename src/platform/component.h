@@ -1,0 +1,90 @@
+#pragma once
+// Components: the pieces of logic attached to scene objects.
+//
+// The engine calls, in the order of the frame loop (see engine.h):
+//   onCreate       once, when the component exists on an active object (level load: every
+//                  component of the level gets it before any gets onStart);
+//   onEnable/onDisable when the component or its object becomes enabled/active or not;
+//   onStart        once, before the component's first per-frame call;
+//   onUpdate       every frame; onLateUpdate every frame after all onUpdate calls and routines;
+//   onPhysicsStep  every physics step, before the step;
+//   onTriggerEnter / onCollisionEnter after a physics step, for pairs that began to touch.
+// Only enabled components on objects that are active in the hierarchy get per-frame calls.
+#include <string>
+#include <vector>
+
+#include "platform/handle.h"
+#include "platform/routine.h"
+
+namespace bm {
+
+class SceneObject;
+class Collider;
+struct Collision;
+struct TypeInfo;
+
+enum Hook : unsigned {
+  kHookUpdate = 1u << 0,
+  kHookLateUpdate = 1u << 1,
+  kHookPhysicsStep = 1u << 2,
+};
+
+class Component : public EngineObject {
+ public:
+  Component() = default;
+  ~Component() override;
+
+  SceneObject* object() const { return object_; }
+  /// The registered type of this component (its name, fields and operations).
+  const TypeInfo& type() const { return *type_; }
+  const std::string& typeName() const;
+
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool isActiveAndEnabled() const;
+
+  /// Starts a routine on this component: its first step runs before this returns.
+  /// Starting an empty handle, a routine already started, or on an inactive object does nothing.
+  Routine StartRoutine(Routine r);
+  /// Stops the routine behind the handle, whichever component it runs on. The handle stays set.
+  void StopRoutine(const Routine& r);
+  void StopAllRoutines();
+  size_t runningRoutineCount() const { return routines_.size(); }
+
+  /// Calls a public operation of this component by name; false if it has none of that name.
+  bool invoke(const std::string& operation);
+
+  virtual void onCreate() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void onStart() {}
+  virtual void onUpdate() {}
+  virtual void onLateUpdate() {}
+  virtual void onPhysicsStep() {}
+  virtual void onTriggerEnter(Collider& /*other*/) {}
+  virtual void onCollisionEnter(const Collision& /*collision*/) {}
+
+  template <class T>
+  static constexpr unsigned hooksOf() {
+    unsigned h = 0;
+    if (!std::is_same_v<decltype(&T::onUpdate), void (Component::*)()>) h |= kHookUpdate;
+    if (!std::is_same_v<decltype(&T::onLateUpdate), void (Component::*)()>) h |= kHookLateUpdate;
+    if (!std::is_same_v<decltype(&T::onPhysicsStep), void (Component::*)()>) h |= kHookPhysicsStep;
+    return h;
+  }
+
+ private:
+  friend class SceneObject;
+  friend class Engine;
+  friend class RoutineScheduler;
+  SceneObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool enabled_ = true;
+  bool created_ = false;  // onCreate has run
+  bool started_ = false;  // onStart has run
+  bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run
+  unsigned hooks_ = 0;
+  std::vector<std::shared_ptr<RoutineState>> routines_;
+};
+
+}  // namespace bm

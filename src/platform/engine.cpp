@@ -1,0 +1,342 @@
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <cassert>
+#include <functional>
+
+#include "platform/level_loader.h"
+
+namespace bm {
+namespace {
+Engine* gCurrent = nullptr;
+}
+
+Engine::Engine() : previous_(gCurrent) { gCurrent = this; }
+
+Engine::~Engine() {
+  // Stop every routine first so no routine frame outlives the objects it points at.
+  for (auto& o : objects_)
+    for (auto& c : o->components_) c->StopAllRoutines();
+  roots_.clear();
+  objects_.clear();
+  if (gCurrent == this) gCurrent = previous_;
+}
+
+Engine& Engine::current() {
+  assert(gCurrent && "no engine");
+  return *gCurrent;
+}
+bool Engine::hasCurrent() { return gCurrent != nullptr; }
+
+// ---- objects -------------------------------------------------------------------------------
+
+SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, name, parent && parent->isPrototype()));
+  SceneObject* o = objects_.back().get();
+  if (hold_ > 0 && !o->prototype_) {
+    o->held_ = true;
+    pendingCreation_.push_back(o);
+  }
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+  } else {
+    roots_.push_back(o);
+  }
+  o->refreshActive(parent ? parent->activeInHierarchy_ : true);
+  return o;
+}
+
+SceneObject* Engine::createPrototype(const std::string& name, SceneObject* parent) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, name, true));
+  SceneObject* o = objects_.back().get();
+  if (parent) {
+    o->parent_ = parent;
+    parent->children_.push_back(o);
+  }
+  return o;
+}
+
+void Engine::releaseCreation() {
+  assert(hold_ > 0);
+  if (--hold_ > 0) return;
+  std::vector<SceneObject*> pending;
+  pending.swap(pendingCreation_);
+  for (auto* o : pending) o->held_ = false;
+  // Refresh from the tops of the new subtrees down, in the order they were made.
+  for (auto* o : pending) {
+    bool topOfNew = !o->parent_ || std::find(pending.begin(), pending.end(), o->parent_) == pending.end();
+    if (topOfNew) o->refreshActive(o->parent_ ? o->parent_->activeInHierarchy_ : true);
+  }
+}
+
+void Engine::runCreation(SceneObject& o) { o.refreshActive(o.parent_ ? o.parent_->activeInHierarchy_ : true); }
+
+void Engine::setRoot(SceneObject* o, bool root) {
+  if (o->prototype_) return;
+  auto it = std::find(roots_.begin(), roots_.end(), o);
+  if (root && it == roots_.end()) roots_.push_back(o);
+  if (!root && it != roots_.end()) roots_.erase(it);
+}
+
+namespace {
+void cloneTree(Engine& e, const SceneObject& src, SceneObject* parent, CloneMap& map,
+               std::vector<std::pair<const Component*, Component*>>& comps) {
+  SceneObject* dst = e.createObject(src.name(), parent);
+  map.map[&src] = dst;
+  dst->setTag(src.tag());
+  dst->setLayer(src.layer());
+  dst->setLocalPosition(src.localPosition());
+  dst->setLocalRotation(src.localRotation());
+  dst->setLocalScale(src.localScale());
+  dst->setActive(src.activeSelf());
+  for (auto& c : src.components()) {
+    Component* nc = dst->addComponent(c->type());
+    nc->setEnabled(c->enabled());
+    map.map[c.get()] = nc;
+    comps.emplace_back(c.get(), nc);
+  }
+  for (auto* ch : src.children()) cloneTree(e, *ch, dst, map, comps);
+}
+}  // namespace
+
+SceneObject* Engine::instantiate(const SceneObject& original, SceneObject* parent) {
+  holdCreation();
+  CloneMap map;
+  std::vector<std::pair<const Component*, Component*>> comps;
+  cloneTree(*this, original, parent, map, comps);
+  for (auto& [src, dst] : comps)
+    for (auto& f : src->type().fields) f.copy(*dst, *src, map);
+  SceneObject* root = static_cast<SceneObject*>(map.map[&original]);
+  releaseCreation();
+  return root;
+}
+
+SceneObject* Engine::instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                                 SceneObject* parent) {
+  holdCreation();
+  SceneObject* o = instantiate(original, parent);
+  o->setPosition(position);
+  o->setRotation(rotation);
+  releaseCreation();
+  return o;
+}
+
+SceneObject* Engine::instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                                 SceneObject* parent) {
+  assert(t.root && "instantiating an empty template");
+  return instantiate(*t.root, position, rotation, parent);
+}
+
+void Engine::destroy(SceneObject* o) {
+  if (!o || o->destroyRequested_) return;
+  o->destroyRequested_ = true;
+  destroyQueue_.push_back(o);
+}
+
+void Engine::keepOnLoad(SceneObject* o) {
+  while (o && o->parent_) o = o->parent_;
+  if (o) o->keepOnLoad_ = true;
+}
+
+SceneObject* Engine::find(std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view head = path.substr(0, slash);
+  for (auto* r : roots_) {
+    if (r->name() != head) continue;
+    if (slash == std::string_view::npos) return r;
+    if (SceneObject* f = r->find(path.substr(slash + 1))) return f;
+  }
+  return nullptr;
+}
+
+void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
+  std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
+    fn(o);
+    for (size_t i = 0; i < o.children().size(); ++i) walk(*o.children()[i]);
+  };
+  for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
+}
+
+void Engine::attachComponent(Component& c) {
+  if (c.hooks_ & kHookUpdate) updateList_.push_back(&c);
+  if (c.hooks_ & kHookLateUpdate) lateList_.push_back(&c);
+  if (c.hooks_ & kHookPhysicsStep) physicsList_.push_back(&c);
+  startQueue_.push_back(&c);
+}
+
+void Engine::detachComponent(Component& c) {
+  auto drop = [&](std::vector<Component*>& list) {
+    for (auto& p : list)
+      if (p == &c) p = nullptr;
+  };
+  drop(updateList_);
+  drop(lateList_);
+  drop(physicsList_);
+  drop(startQueue_);
+  listsDirty_ = true;
+}
+
+void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
+  std::vector<SceneObject*> doomed;
+  std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
+    if (o->dying_) return;
+    o->dying_ = true;
+    for (auto* ch : o->children_) collect(ch);
+    doomed.push_back(o);  // children before their parent
+  };
+  for (auto* o : tops) collect(o);
+  if (doomed.empty()) return;
+  // Every routine of the subtrees stops before anything is freed.
+  for (auto* o : doomed)
+    for (auto& c : o->components_) {
+      if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->onDisable();
+      }
+      c->StopAllRoutines();
+    }
+  for (auto* o : tops) {
+    if (o->parent_ && !o->parent_->dying_) {
+      auto& sib = o->parent_->children_;
+      sib.erase(std::find(sib.begin(), sib.end(), o));
+    }
+  }
+  roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](SceneObject* r) { return r->dying_; }), roots_.end());
+  auto gone = [](Component* c) { return !c || c->object_->dying_; };
+  for (auto* list : {&updateList_, &lateList_, &physicsList_, &startQueue_})
+    list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+  auto dying = [](SceneObject* q) { return q->dying_; };
+  destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(), dying), destroyQueue_.end());
+  pendingCreation_.erase(std::remove_if(pendingCreation_.begin(), pendingCreation_.end(), dying), pendingCreation_.end());
+  objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& p) { return p->dying_; }),
+                 objects_.end());
+}
+
+void Engine::compactLists() {
+  if (!listsDirty_) return;
+  auto compact = [](std::vector<Component*>& l) { l.erase(std::remove(l.begin(), l.end(), nullptr), l.end()); };
+  compact(updateList_);
+  compact(lateList_);
+  compact(physicsList_);
+  compact(startQueue_);
+  listsDirty_ = false;
+}
+
+void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+
+// ---- the frame -----------------------------------------------------------------------------
+
+void Engine::frame(float unscaledDt) {
+  gCurrent = this;
+  TimeState& t = time_;
+  t.frameCount += 1;
+  t.unscaledDeltaTime = unscaledDt;
+  t.deltaTime = unscaledDt * t.timeScale;
+  t.time += t.deltaTime;
+  t.unscaledTime += unscaledDt;
+  routines_.setClock(t.frameCount, t.time);
+
+  // 1. physics steps
+  t.physicsAccumulator += t.deltaTime;
+  const double step = t.fixedDeltaTime;
+  while (t.physicsAccumulator >= step - 1e-9) {
+    t.physicsAccumulator -= step;
+    t.inPhysicsStep = true;
+    float frameDt = t.deltaTime;
+    t.deltaTime = t.fixedDeltaTime;
+    for (size_t i = 0, n = physicsList_.size(); i < n; ++i) {
+      Component* c = physicsList_[i];
+      if (c && c->started_ && c->isActiveAndEnabled()) c->onPhysicsStep();
+    }
+    for (auto* s : systems_) s->physicsStep(t.fixedDeltaTime);
+    t.deltaTime = frameDt;
+    t.inPhysicsStep = false;
+  }
+
+  // 2. before the first frame
+  if (!startQueue_.empty()) {
+    std::vector<Component*> queue;
+    queue.swap(startQueue_);
+    for (Component* c : queue) {
+      if (!c || c->started_) continue;
+      if (c->isActiveAndEnabled()) {
+        c->started_ = true;
+        c->onStart();
+      } else {
+        startQueue_.push_back(c);  // starts when it first becomes active and enabled
+      }
+    }
+  }
+
+  // 3. per-frame calls
+  for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
+    Component* c = updateList_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->onUpdate();
+  }
+  // 4. routines
+  routines_.runFramePhase();
+  // 5. after all per-frame calls
+  for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
+    Component* c = lateList_[i];
+    if (c && c->started_ && c->isActiveAndEnabled()) c->onLateUpdate();
+  }
+  // 6. drawing
+  if (drawHook) drawHook();
+  // 7. end of frame
+  routines_.runEndOfFramePhase();
+  // 8. deferred work
+  if (pendingLevel_ >= 0) {
+    int index = pendingLevel_;
+    pendingLevel_ = -1;
+    std::string error;
+    if (!loadLevelNow(index, &error)) fatalError_ = error;
+  }
+  if (!destroyQueue_.empty()) {
+    std::vector<SceneObject*> queue;
+    queue.swap(destroyQueue_);
+    destroyNow(queue);
+  }
+  compactLists();
+}
+
+// ---- levels --------------------------------------------------------------------------------
+
+void Engine::requestLevel(int index) { pendingLevel_ = index; }
+
+void Engine::unloadScene() {
+  std::vector<SceneObject*> doomed;
+  for (auto* r : roots_)
+    if (!r->keepOnLoad_) doomed.push_back(r);
+  destroyNow(doomed);
+  destroyQueue_.clear();
+  compactLists();
+}
+
+bool Engine::loadLevelNow(int index, std::string* error) {
+  gCurrent = this;
+  if (index < 0 || index >= levelCount()) {
+    if (error) *error = project_.file + ": level " + std::to_string(index) + " is not in the level list (" +
+                        std::to_string(levelCount()) + " levels)";
+    return false;
+  }
+  if (!loadLevelFile(project_.resolve(project_.levels[static_cast<size_t>(index)]), error)) return false;
+  levelIndex_ = index;
+  return true;
+}
+
+bool Engine::loadLevelFile(const std::string& path, std::string* error) {
+  gCurrent = this;
+  // Parse and check the whole file before the old scene goes, so a bad file leaves it intact.
+  LevelData data;
+  if (!readLevelFile(path, data, error)) return false;
+  unloadScene();
+  if (!buildLevel(*this, data, error)) return false;
+  levelFile_ = path;
+  levelIndex_ = -1;
+  for (size_t i = 0; i < project_.levels.size(); ++i)
+    if (project_.resolve(project_.levels[i]) == path) levelIndex_ = static_cast<int>(i);
+  return true;
+}
+
+}  // namespace bm

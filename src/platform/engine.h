@@ -1,0 +1,172 @@
+#pragma once
+// The engine: owns the scene, runs the frame loop, loads levels.
+//
+// One frame, in this order (the game relies on it; this is the one place that knows it):
+//  1. physics: while the scaled time not yet simulated is at least the fixed step (0.02 s):
+//     onPhysicsStep of every component, one physics step, then its trigger-entry and
+//     collision-begin notifications;
+//  2. onStart of components that have not had their first frame;
+//  3. onUpdate of every enabled component on an active object, in creation order;
+//  4. routines waiting for the next frame, and routines whose scaled-time wait has run out;
+//  5. onLateUpdate (camera rigs);
+//  6. drawing (windowed only);
+//  7. routines waiting for the end of the frame;
+//  8. deferred work: a requested level load, destruction.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/object.h"
+#include "platform/project.h"
+#include "platform/routine.h"
+
+namespace bm {
+
+struct TimeState {
+  float deltaTime = 0.f;          // scaled length of the last frame (the fixed step inside a physics step)
+  float unscaledDeltaTime = 0.f;
+  float timeScale = 1.f;
+  float fixedDeltaTime = 0.02f;
+  double time = 0.0;              // scaled seconds since start
+  double unscaledTime = 0.0;
+  uint64_t frameCount = 0;        // frames begun; 0 before the first
+  int targetFrameRate = -1;       // -1: as fast as the display allows
+  bool inPhysicsStep = false;
+  double physicsAccumulator = 0.0;
+};
+
+/// Engine-wide services that take part in the frame (physics).
+class EngineSystem {
+ public:
+  virtual ~EngineSystem() = default;
+  /// One fixed step: simulate, then deliver its notifications.
+  virtual void physicsStep(float /*dt*/) {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  /// The engine that game code talks to (the most recently made one that is still alive).
+  static Engine& current();
+  static bool hasCurrent();
+
+  // --- objects
+  SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
+  /// Clones an object tree with its components and fields; references that point into the tree
+  /// are remapped to the clone. An active clone gets its creation calls before this returns.
+  SceneObject* instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+  SceneObject* instantiate(const SceneObject& original, const Vec3& position, const Quat& rotation,
+                           SceneObject* parent = nullptr);
+  SceneObject* instantiate(const Template& t, const Vec3& position, const Quat& rotation,
+                           SceneObject* parent = nullptr);
+  /// Destroys the object and its descendants at the end of the frame.
+  void destroy(SceneObject* o);
+  /// Keeps a top-level object (and its descendants) across level loads.
+  void keepOnLoad(SceneObject* o);
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  SceneObject* find(std::string_view path) const;
+  /// Every scene object, depth first in hierarchy order.
+  void forEachObject(const std::function<void(SceneObject&)>& fn) const;
+  template <class T>
+  T* findComponent() const {
+    T* found = nullptr;
+    forEachObject([&](SceneObject& o) {
+      if (!found) found = o.getComponent<T>();
+    });
+    return found;
+  }
+  size_t objectCount() const { return objects_.size(); }
+
+  // --- templates
+  SceneObject* createPrototype(const std::string& name, SceneObject* parent = nullptr);
+  std::map<std::string, Template>& templates() { return templates_; }
+
+  // --- time and the frame
+  TimeState& time() { return time_; }
+  const TimeState& time() const { return time_; }
+  RoutineScheduler& routines() { return routines_; }
+  /// Runs one whole frame of `unscaledDt` seconds.
+  void frame(float unscaledDt);
+  std::function<void()> drawHook;
+  void addSystem(EngineSystem* s) { systems_.push_back(s); }
+  void removeSystem(EngineSystem* s);
+
+  // --- levels
+  Project& project() { return project_; }
+  /// Loads level `index` of the level list at the end of the current frame.
+  void requestLevel(int index);
+  /// Replaces the scene with level `index` now (objects kept on load stay). False with a
+  /// message (file, place, reason) when the level or its data is wrong.
+  bool loadLevelNow(int index, std::string* error);
+  /// Loads a level file that need not be in the level list.
+  bool loadLevelFile(const std::string& path, std::string* error);
+  int levelIndex() const { return levelIndex_; }
+  int levelCount() const { return static_cast<int>(project_.levels.size()); }
+  const std::string& levelFile() const { return levelFile_; }
+  /// Set when a level requested during play could not be loaded.
+  const std::string& fatalError() const { return fatalError_; }
+  /// Removes every object not kept on load.
+  void unloadScene();
+
+  /// While held, new components wait for their creation calls until release.
+  void holdCreation() { ++hold_; }
+  void releaseCreation();
+
+  // --- internal, for SceneObject and Component
+  void attachComponent(Component& c);
+  void detachComponent(Component& c);
+  void setRoot(SceneObject* o, bool root);
+  void runCreation(SceneObject& o);
+
+ private:
+  void destroyNow(const std::vector<SceneObject*>& tops);
+  void compactLists();
+
+  std::vector<std::unique_ptr<SceneObject>> objects_;  // scene and template objects
+  std::vector<SceneObject*> roots_;
+  std::vector<SceneObject*> pendingCreation_;  // tops of subtrees made while creation was held
+  std::vector<SceneObject*> destroyQueue_;
+  std::vector<Component*> updateList_, lateList_, physicsList_, startQueue_;
+  bool listsDirty_ = false;
+  std::vector<EngineSystem*> systems_;
+  std::map<std::string, Template> templates_;
+  TimeState time_;
+  RoutineScheduler routines_;
+  Project project_;
+  int levelIndex_ = -1;
+  std::string levelFile_;
+  int pendingLevel_ = -1;
+  std::string fatalError_;
+  int hold_ = 0;
+  Engine* previous_ = nullptr;
+};
+
+/// The frame's time, for game code.
+namespace Time {
+inline float deltaTime() { return Engine::current().time().deltaTime; }
+inline float unscaledDeltaTime() { return Engine::current().time().unscaledDeltaTime; }
+inline float fixedDeltaTime() { return Engine::current().time().fixedDeltaTime; }
+inline float timeScale() { return Engine::current().time().timeScale; }
+inline void setTimeScale(float s) { Engine::current().time().timeScale = s < 0.f ? 0.f : s; }
+inline double time() { return Engine::current().time().time; }
+inline double unscaledTime() { return Engine::current().time().unscaledTime; }
+inline uint64_t frameCount() { return Engine::current().time().frameCount; }
+inline int targetFrameRate() { return Engine::current().time().targetFrameRate; }
+inline void setTargetFrameRate(int fps) { Engine::current().time().targetFrameRate = fps; }
+}  // namespace Time
+
+/// Level flow, for game code.
+namespace Levels {
+inline void load(int index) { Engine::current().requestLevel(index); }
+inline int currentIndex() { return Engine::current().levelIndex(); }
+inline int count() { return Engine::current().levelCount(); }
+}  // namespace Levels
+
+}  // namespace bm

@@ -1,0 +1,170 @@
+#include "platform/fields.h"
+
+#include <cstdio>
+
+#include "platform/object.h"
+
+namespace bm {
+
+std::string jsonTypeName(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::number_integer:
+    case json::value_t::number_unsigned: return "the whole number " + j.dump();
+    case json::value_t::number_float: return "the number " + j.dump();
+    case json::value_t::string: return "the string " + j.dump();
+    case json::value_t::array: return "a list";
+    case json::value_t::object: return "an object";
+    default: return "an unsupported value";
+  }
+}
+
+SceneObject* objectOf(Component* c) { return c ? c->object() : nullptr; }
+
+Component* findComponentByType(SceneObject* o, const std::function<bool(Component*)>& match) {
+  for (auto& c : o->components())
+    if (match(c.get())) return c.get();
+  return nullptr;
+}
+
+bool parseColor(const json& j, Vec4& out) {
+  if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
+    float v[4] = {1.f, 1.f, 1.f, 1.f};
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].is_number()) return false;
+      v[i] = j[i].get<float>();
+    }
+    out = {v[0], v[1], v[2], v[3]};
+    return true;
+  }
+  if (j.is_string()) {
+    std::string s = j.get<std::string>();
+    if (s.size() != 7 && s.size() != 9) return false;
+    if (s[0] != '#') return false;
+    unsigned parts[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < (s.size() - 1) / 2; ++i) {
+      unsigned v = 0;
+      for (size_t k = 0; k < 2; ++k) {
+        char ch = s[1 + i * 2 + k];
+        int d = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10 : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
+        if (d < 0) return false;
+        v = v * 16 + static_cast<unsigned>(d);
+      }
+      parts[i] = v;
+    }
+    out = {parts[0] / 255.f, parts[1] / 255.f, parts[2] / 255.f, parts[3] / 255.f};
+    return true;
+  }
+  return false;
+}
+
+void FieldTraits<LayerMask>::load(LayerMask& v, const json& j, LoadContext& c) {
+  if (j.is_number_unsigned() || (j.is_number_integer() && j.get<long long>() >= 0)) {
+    v.value = j.get<uint32_t>();
+    return;
+  }
+  if (!j.is_array()) c.fail("expected a list of layer names, got " + jsonTypeName(j));
+  LayerMask m;
+  std::string base = c.pointer;
+  for (size_t i = 0; i < j.size(); ++i) {
+    c.pointer = base + "/" + std::to_string(i);
+    if (!j[i].is_string()) c.fail("expected a layer name, got " + jsonTypeName(j[i]));
+    int n = Layers::current().number(j[i].get<std::string>());
+    if (n < 0) c.fail("no layer named \"" + j[i].get<std::string>() + "\" in the project's layer table");
+    m.value |= 1u << n;
+  }
+  c.pointer = base;
+  v = m;
+}
+
+json FieldTraits<LayerMask>::dump(const LayerMask& v, const DumpContext&) {
+  json a = json::array();
+  for (int i = 0; i < 32; ++i)
+    if (v.contains(i)) {
+      const std::string& n = Layers::current().name(i);
+      if (n.empty()) {
+        a.push_back(i);
+      } else {
+        a.push_back(n);
+      }
+    }
+  return a;
+}
+
+void FieldTraits<Ref<SceneObject>>::load(Ref<SceneObject>& v, const json& j, LoadContext& c) {
+  if (j.is_null()) {
+    v = nullptr;
+    return;
+  }
+  if (!j.is_string()) c.fail("expected the path of an object, got " + jsonTypeName(j));
+  SceneObject* o = c.resolveObject(j.get<std::string>());
+  if (!o) c.fail("no object at path \"" + j.get<std::string>() + "\"");
+  v = o;
+}
+
+void FieldTraits<Ref<SceneObject>>::copy(Ref<SceneObject>& dst, const Ref<SceneObject>& src, const CloneMap& m) {
+  dst = m.remap(src.get());
+}
+
+bool FieldTraits<Ref<SceneObject>>::empty(const Ref<SceneObject>& v) { return !v; }
+
+json FieldTraits<Ref<SceneObject>>::dump(const Ref<SceneObject>& v, const DumpContext& d) {
+  if (!v) return nullptr;
+  return d.pathOf(v.get());
+}
+
+void FieldTraits<std::map<std::string, bool>>::load(std::map<std::string, bool>& v, const json& j, LoadContext& c) {
+  if (j.is_array()) {  // a list of flag names, all false
+    std::map<std::string, bool> out;
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (!j[i].is_string()) {
+        c.pointer += "/" + std::to_string(i);
+        c.fail("expected a flag name, got " + jsonTypeName(j[i]));
+      }
+      out[j[i].get<std::string>()] = false;
+    }
+    v = std::move(out);
+    return;
+  }
+  if (!j.is_object()) c.fail("expected an object of named true/false flags, got " + jsonTypeName(j));
+  std::map<std::string, bool> out;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (!it.value().is_boolean()) {
+      c.pointer += "/" + it.key();
+      c.fail("expected true or false, got " + jsonTypeName(it.value()));
+    }
+    out[it.key()] = it.value().get<bool>();
+  }
+  v = std::move(out);
+}
+
+const FieldInfo* TypeInfo::field(const std::string& n) const {
+  for (auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+const OperationInfo* TypeInfo::operation(const std::string& n) const {
+  for (auto& o : operations)
+    if (o.name == n) return &o;
+  return nullptr;
+}
+
+ComponentRegistry& ComponentRegistry::instance() {
+  static ComponentRegistry r;
+  return r;
+}
+
+const TypeInfo* ComponentRegistry::find(const std::string& name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+std::vector<const TypeInfo*> ComponentRegistry::all() const {
+  std::vector<const TypeInfo*> out;
+  for (auto& [n, t] : byName_) out.push_back(t);
+  return out;
+}
+
+}  // namespace bm

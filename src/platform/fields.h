@@ -1,0 +1,450 @@
+#pragma once
+// One description of each component type's fields and public operations.
+//
+//   class Mine : public Component {
+//    public:
+//     static constexpr const char* kTypeName = "Mine";
+//     float radius = 3;
+//     Ref<SceneObject> effect;
+//     static void describe(FieldList<Mine>& f) {
+//       f.field("radius", &Mine::radius).field("effect", &Mine::effect, kRequired);
+//     }
+//   };
+//
+// That description alone drives loading from level files (with validation and error places),
+// cloning of templates (references into the cloned tree are remapped to the clone), the scene
+// dump, and the checks for required references.
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/assets.h"
+#include "platform/component.h"
+#include "platform/handle.h"
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/routine.h"
+
+namespace bm {
+
+using json = nlohmann::json;
+class SceneObject;
+
+enum FieldFlags : unsigned {
+  kRequired = 1u << 0,  // a reference the level must set
+};
+
+/// Raised while loading; the loader turns it into a message with the file and place.
+struct LoadFailure : std::runtime_error {
+  std::string pointer;
+  LoadFailure(std::string ptr, const std::string& reason) : std::runtime_error(reason), pointer(std::move(ptr)) {}
+};
+
+/// What field loading needs from the loader.
+class LoadContext {
+ public:
+  virtual ~LoadContext() = default;
+  /// The object a path names, from the top of the file being loaded; "." is `self`'s own
+  /// object and "./a/b" is relative to it. Null when nothing is there.
+  virtual SceneObject* resolveObject(const std::string& path) = 0;
+  virtual MaterialRef material(const std::string& name) = 0;
+  /// Loads (once) and returns an object template by name; fails the load if missing.
+  virtual Template objectTemplate(const std::string& name) = 0;
+  std::string pointer;  // JSON pointer of the value being read
+  [[noreturn]] void fail(const std::string& reason) const { throw LoadFailure(pointer, reason); }
+};
+
+class DumpContext {
+ public:
+  virtual ~DumpContext() = default;
+  virtual std::string pathOf(const SceneObject* o) const = 0;
+};
+
+/// Maps the objects and components of a cloned tree to their clones.
+struct CloneMap {
+  std::unordered_map<const EngineObject*, EngineObject*> map;
+  template <class T>
+  T* remap(T* p) const {
+    if (!p) return nullptr;
+    auto it = map.find(p);
+    return it == map.end() ? p : static_cast<T*>(it->second);
+  }
+};
+
+std::string jsonTypeName(const json& j);
+SceneObject* objectOf(Component* c);
+Component* findComponentByType(SceneObject* o, const std::function<bool(Component*)>& match);
+
+// ---- field traits: how one kind of value loads, dumps and clones --------------------------
+
+template <class V, class Enable = void>
+struct FieldTraits;  // no traits: the type cannot be a described field
+
+template <class V>
+struct EnumNames;  // specialise with `static const std::vector<std::pair<V, const char*>>& names()`
+
+template <class V>
+struct FieldTraitsBase {
+  static void copy(V& dst, const V& src, const CloneMap&) { dst = src; }
+  static bool empty(const V&) { return false; }
+};
+
+template <>
+struct FieldTraits<bool> : FieldTraitsBase<bool> {
+  static const char* kind() { return "bool"; }
+  static void load(bool& v, const json& j, LoadContext& c) {
+    if (!j.is_boolean()) c.fail("expected true or false, got " + jsonTypeName(j));
+    v = j.get<bool>();
+  }
+  static json dump(const bool& v, const DumpContext&) { return v; }
+};
+
+template <>
+struct FieldTraits<int> : FieldTraitsBase<int> {
+  static const char* kind() { return "int"; }
+  static void load(int& v, const json& j, LoadContext& c) {
+    if (j.is_number_integer()) {
+      v = j.get<int>();
+    } else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<int>(j.get<double>()))) {
+      v = static_cast<int>(j.get<double>());
+    } else {
+      c.fail("expected a whole number, got " + jsonTypeName(j));
+    }
+  }
+  static json dump(const int& v, const DumpContext&) { return v; }
+};
+
+template <>
+struct FieldTraits<float> : FieldTraitsBase<float> {
+  static const char* kind() { return "float"; }
+  static void load(float& v, const json& j, LoadContext& c) {
+    if (!j.is_number()) c.fail("expected a number, got " + jsonTypeName(j));
+    v = j.get<float>();
+  }
+  static json dump(const float& v, const DumpContext&) { return v; }
+};
+
+template <>
+struct FieldTraits<std::string> : FieldTraitsBase<std::string> {
+  static const char* kind() { return "string"; }
+  static void load(std::string& v, const json& j, LoadContext& c) {
+    if (!j.is_string()) c.fail("expected a string, got " + jsonTypeName(j));
+    v = j.get<std::string>();
+  }
+  static json dump(const std::string& v, const DumpContext&) { return v; }
+};
+
+template <int N>
+void loadFloats(float* out, const json& j, LoadContext& c, const char* what) {
+  if (!j.is_array() || j.size() != N) c.fail(std::string("expected ") + what + " (an array of " + std::to_string(N) + " numbers), got " + jsonTypeName(j));
+  for (int i = 0; i < N; ++i) {
+    if (!j[i].is_number()) c.fail(std::string("expected ") + what + ": element " + std::to_string(i) + " is " + jsonTypeName(j[i]));
+    out[i] = j[i].get<float>();
+  }
+}
+
+template <>
+struct FieldTraits<Vec2> : FieldTraitsBase<Vec2> {
+  static const char* kind() { return "vector2"; }
+  static void load(Vec2& v, const json& j, LoadContext& c) { loadFloats<2>(&v.x, j, c, "a 2-vector"); }
+  static json dump(const Vec2& v, const DumpContext&) { return json::array({v.x, v.y}); }
+};
+
+template <>
+struct FieldTraits<Vec3> : FieldTraitsBase<Vec3> {
+  static const char* kind() { return "vector3"; }
+  static void load(Vec3& v, const json& j, LoadContext& c) { loadFloats<3>(&v.x, j, c, "a 3-vector"); }
+  static json dump(const Vec3& v, const DumpContext&) { return json::array({v.x, v.y, v.z}); }
+};
+
+/// Colours: [r, g, b], [r, g, b, a] (0..1) or "#rrggbb" / "#rrggbbaa".
+bool parseColor(const json& j, Vec4& out);
+template <>
+struct FieldTraits<Vec4> : FieldTraitsBase<Vec4> {
+  static const char* kind() { return "color"; }
+  static void load(Vec4& v, const json& j, LoadContext& c) {
+    if (!parseColor(j, v)) c.fail("expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(j));
+  }
+  static json dump(const Vec4& v, const DumpContext&) { return json::array({v.x, v.y, v.z, v.w}); }
+};
+
+template <>
+struct FieldTraits<Quat> : FieldTraitsBase<Quat> {
+  static const char* kind() { return "rotation"; }
+  static void load(Quat& v, const json& j, LoadContext& c) {
+    Vec3 e;
+    loadFloats<3>(&e.x, j, c, "Euler angles in degrees");
+    v = quatFromEuler(e);
+  }
+  static json dump(const Quat& v, const DumpContext&) {
+    Vec3 e = eulerFromQuat(v);
+    return json::array({e.x, e.y, e.z});
+  }
+};
+
+template <class V>
+struct FieldTraits<V, std::enable_if_t<std::is_enum_v<V>>> : FieldTraitsBase<V> {
+  static const char* kind() { return "enum"; }
+  static void load(V& v, const json& j, LoadContext& c) {
+    for (auto& [value, name] : EnumNames<V>::names()) {
+      if ((j.is_string() && j.get<std::string>() == name) ||
+          (j.is_number_integer() && j.get<int>() == static_cast<int>(value))) {
+        v = value;
+        return;
+      }
+    }
+    std::string allowed;
+    for (auto& [value, name] : EnumNames<V>::names())
+      allowed += (allowed.empty() ? "" : ", ") + std::string(name) + " (" + std::to_string(static_cast<int>(value)) + ")";
+    c.fail("expected one of " + allowed + ", got " + j.dump());
+  }
+  static json dump(const V& v, const DumpContext&) {
+    for (auto& [value, name] : EnumNames<V>::names())
+      if (value == v) return name;
+    return static_cast<int>(v);
+  }
+};
+
+template <>
+struct FieldTraits<LayerMask> : FieldTraitsBase<LayerMask> {
+  static const char* kind() { return "layer mask"; }
+  static void load(LayerMask& v, const json& j, LoadContext& c);
+  static json dump(const LayerMask& v, const DumpContext&);
+};
+
+template <>
+struct FieldTraits<Ref<SceneObject>> {
+  static const char* kind() { return "object"; }
+  static void load(Ref<SceneObject>& v, const json& j, LoadContext& c);
+  static json dump(const Ref<SceneObject>& v, const DumpContext& d);
+  static void copy(Ref<SceneObject>& dst, const Ref<SceneObject>& src, const CloneMap& m);
+  static bool empty(const Ref<SceneObject>& v);
+};
+
+/// A reference to a component of type T: written as the path of its object; the first
+/// component of that type on it is meant.
+template <class T>
+struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
+  static const char* kind() { return "component"; }
+  static void load(Ref<T>& v, const json& j, LoadContext& c) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    if (!j.is_string()) c.fail(std::string("expected the path of an object with a ") + T::kTypeName + ", got " + jsonTypeName(j));
+    SceneObject* o = c.resolveObject(j.get<std::string>());
+    if (!o) c.fail("no object at path \"" + j.get<std::string>() + "\"");
+    Component* found = findComponentByType(o, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
+    if (!found) c.fail("object \"" + j.get<std::string>() + "\" has no " + T::kTypeName);
+    v = static_cast<T*>(found);
+  }
+  static json dump(const Ref<T>& v, const DumpContext& d) {
+    if (!v) return nullptr;
+    return d.pathOf(objectOf(v.get()));
+  }
+  static void copy(Ref<T>& dst, const Ref<T>& src, const CloneMap& m) { dst = m.remap(src.get()); }
+  static bool empty(const Ref<T>& v) { return !v; }
+};
+
+template <>
+struct FieldTraits<MaterialRef> : FieldTraitsBase<MaterialRef> {
+  static const char* kind() { return "material"; }
+  static void load(MaterialRef& v, const json& j, LoadContext& c) {
+    if (j.is_null()) {
+      v = nullptr;
+      return;
+    }
+    if (!j.is_string()) c.fail("expected a material name, got " + jsonTypeName(j));
+    v = c.material(j.get<std::string>());
+    if (!v) c.fail("no material named \"" + j.get<std::string>() + "\"");
+  }
+  static json dump(const MaterialRef& v, const DumpContext&) { return v ? json(v->name) : json(nullptr); }
+  static bool empty(const MaterialRef& v) { return !v; }
+};
+
+template <>
+struct FieldTraits<Template> : FieldTraitsBase<Template> {
+  static const char* kind() { return "template"; }
+  static void load(Template& v, const json& j, LoadContext& c) {
+    if (j.is_null()) {
+      v = {};
+      return;
+    }
+    if (!j.is_string()) c.fail("expected a template name, got " + jsonTypeName(j));
+    v = c.objectTemplate(j.get<std::string>());
+  }
+  static json dump(const Template& v, const DumpContext&) { return v ? json(v.name) : json(nullptr); }
+  static bool empty(const Template& v) { return !v; }
+};
+
+/// Routine handles are run-time state: never in level data; the dump tells set or empty.
+template <>
+struct FieldTraits<Routine> {
+  static const char* kind() { return "routine"; }
+  static void load(Routine&, const json&, LoadContext& c) { c.fail("routine handles cannot be set in level data"); }
+  static json dump(const Routine& v, const DumpContext&) {
+    if (!v) return "empty";
+    return v.running() ? "running" : (v.finished() ? "ended" : "set");
+  }
+  static void copy(Routine& dst, const Routine&, const CloneMap&) { dst = Routine{}; }
+  static bool empty(const Routine& v) { return !v; }
+};
+
+template <class E>
+struct FieldTraits<std::vector<E>> {
+  static std::string kindName() { return std::string("list of ") + FieldTraits<E>::kind(); }
+  static const char* kind() {
+    static const std::string k = kindName();
+    return k.c_str();
+  }
+  static void load(std::vector<E>& v, const json& j, LoadContext& c) {
+    if (!j.is_array()) c.fail("expected a list, got " + jsonTypeName(j));
+    std::vector<E> out(j.size());
+    std::string base = c.pointer;
+    for (size_t i = 0; i < j.size(); ++i) {
+      c.pointer = base + "/" + std::to_string(i);
+      FieldTraits<E>::load(out[i], j[i], c);
+    }
+    c.pointer = base;
+    v = std::move(out);
+  }
+  static json dump(const std::vector<E>& v, const DumpContext& d) {
+    json a = json::array();
+    for (const auto& e : v) a.push_back(FieldTraits<E>::dump(e, d));
+    return a;
+  }
+  static void copy(std::vector<E>& dst, const std::vector<E>& src, const CloneMap& m) {
+    dst.resize(src.size());
+    for (size_t i = 0; i < src.size(); ++i) FieldTraits<E>::copy(dst[i], src[i], m);
+  }
+  static bool empty(const std::vector<E>& v) { return v.empty(); }
+};
+
+template <>
+struct FieldTraits<std::map<std::string, bool>> : FieldTraitsBase<std::map<std::string, bool>> {
+  static const char* kind() { return "flags"; }
+  static void load(std::map<std::string, bool>& v, const json& j, LoadContext& c);
+  static json dump(const std::map<std::string, bool>& v, const DumpContext&) { return json(v); }
+};
+
+// ---- type descriptions ----------------------------------------------------------------------
+
+struct FieldInfo {
+  std::string name;
+  std::string kind;
+  unsigned flags = 0;
+  std::function<void(Component&, const json&, LoadContext&)> load;
+  std::function<json(const Component&, const DumpContext&)> dump;
+  std::function<void(Component& dst, const Component& src, const CloneMap&)> copy;
+  std::function<bool(const Component&)> empty;
+};
+
+struct OperationInfo {
+  std::string name;
+  std::function<void(Component&)> call;
+};
+
+struct TypeInfo {
+  std::string name;
+  unsigned hooks = 0;
+  std::function<std::unique_ptr<Component>()> make;
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+  /// Checks after loading that the fields alone cannot express; "" when all is well.
+  std::function<std::string(const Component&)> validate;
+  const FieldInfo* field(const std::string& n) const;
+  const OperationInfo* operation(const std::string& n) const;
+};
+
+template <class C>
+class FieldList {
+ public:
+  explicit FieldList(TypeInfo& t) : t_(t) {}
+
+  template <class V, class Owner>
+  FieldList& field(const char* name, V Owner::*member, unsigned flags = 0) {
+    static_assert(std::is_base_of_v<Owner, C>);
+    FieldInfo f;
+    f.name = name;
+    f.kind = FieldTraits<V>::kind();
+    f.flags = flags;
+    f.load = [member](Component& c, const json& j, LoadContext& ctx) {
+      FieldTraits<V>::load(static_cast<C&>(c).*member, j, ctx);
+    };
+    f.dump = [member](const Component& c, const DumpContext& d) {
+      return FieldTraits<V>::dump(static_cast<const C&>(c).*member, d);
+    };
+    f.copy = [member](Component& dst, const Component& src, const CloneMap& m) {
+      FieldTraits<V>::copy(static_cast<C&>(dst).*member, static_cast<const C&>(src).*member, m);
+    };
+    f.empty = [member](const Component& c) { return FieldTraits<V>::empty(static_cast<const C&>(c).*member); };
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
+  /// A public operation callable by name (UI buttons, level bindings, input scripts).
+  template <class Owner>
+  FieldList& operation(const char* name, void (Owner::*fn)()) {
+    t_.operations.push_back({name, [fn](Component& c) { (static_cast<C&>(c).*fn)(); }});
+    return *this;
+  }
+  /// An operation that returns a routine: calling it by name starts the routine on the component.
+  template <class Owner>
+  FieldList& operation(const char* name, Routine (Owner::*fn)()) {
+    t_.operations.push_back({name, [fn](Component& c) { c.StartRoutine((static_cast<C&>(c).*fn)()); }});
+    return *this;
+  }
+
+  /// A check run when a level has loaded: returns "" or the reason the component is wrong.
+  FieldList& validate(std::string (C::*fn)() const) {
+    t_.validate = [fn](const Component& c) { return (static_cast<const C&>(c).*fn)(); };
+    return *this;
+  }
+
+ private:
+  TypeInfo& t_;
+};
+
+template <class T>
+concept Described = requires(FieldList<T>& f) { T::describe(f); };
+
+class ComponentRegistry {
+ public:
+  static ComponentRegistry& instance();
+
+  template <class T>
+  const TypeInfo& ensure() {
+    auto it = byType_.find(std::type_index(typeid(T)));
+    if (it != byType_.end()) return *it->second;
+    auto info = std::make_unique<TypeInfo>();
+    info->name = T::kTypeName;
+    info->hooks = Component::hooksOf<T>();
+    info->make = [] { return std::unique_ptr<Component>(new T()); };
+    if constexpr (Described<T>) {
+      FieldList<T> list(*info);
+      T::describe(list);
+    }
+    const TypeInfo* raw = info.get();
+    byType_[std::type_index(typeid(T))] = raw;
+    byName_[raw->name] = raw;
+    owned_.push_back(std::move(info));
+    return *raw;
+  }
+  const TypeInfo* find(const std::string& name) const;
+  std::vector<const TypeInfo*> all() const;
+
+ private:
+  std::unordered_map<std::type_index, const TypeInfo*> byType_;
+  std::map<std::string, const TypeInfo*> byName_;
+  std::vector<std::unique_ptr<TypeInfo>> owned_;
+};
+
+}  // namespace bm

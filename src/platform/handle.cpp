@@ -1,0 +1,38 @@
+#include "platform/handle.h"
+
+namespace bm {
+namespace {
+struct SlotTable {
+  std::vector<uint32_t> generations;  // odd = in use
+  std::vector<uint32_t> freeSlots;
+};
+SlotTable& table() {
+  static SlotTable t;
+  return t;
+}
+}  // namespace
+
+EngineObject::EngineObject() {
+  SlotTable& t = table();
+  if (!t.freeSlots.empty()) {
+    slot_ = t.freeSlots.back();
+    t.freeSlots.pop_back();
+  } else {
+    slot_ = static_cast<uint32_t>(t.generations.size());
+    t.generations.push_back(0);
+  }
+  generation_ = ++t.generations[slot_];
+}
+
+EngineObject::~EngineObject() {
+  SlotTable& t = table();
+  ++t.generations[slot_];
+  t.freeSlots.push_back(slot_);
+}
+
+bool EngineObject::alive(uint32_t slot, uint32_t generation) {
+  const SlotTable& t = table();
+  return slot < t.generations.size() && t.generations[slot] == generation;
+}
+
+}  // namespace bm

@@ -1,0 +1,40 @@
+#pragma once
+// Input and screen state, filled by the window backend (or by an input script when headless)
+// and read by game code.
+#include <string>
+
+#include "platform/math.h"
+
+namespace bm {
+
+struct InputState {
+  bool pointerHeld = false;       // mouse button 0 or a finger down
+  Vec2 pointerPosition{0.f};      // window pixels, origin top-left
+  Vec2 pointerDownPosition{0.f};  // where the pointer last went down
+  bool pointerPressed = false;    // went down this frame
+  bool pointerReleased = false;   // went up this frame
+  float mouseX = 0.f;             // the "Mouse X" axis: horizontal pointer movement this frame
+  bool keyLeft = false;           // left arrow or A
+  bool keyRight = false;          // right arrow or D
+  bool joystickScripted = false;  // an input script sets the joystick directly
+  float joystickValue = 0.f;
+  int screenWidth = 540;          // pixels
+  int screenHeight = 960;
+};
+
+namespace Input {
+InputState& state();
+/// Button 0: the pointer (mouse button or finger) is held.
+inline bool pointerHeld() { return state().pointerHeld; }
+/// Named axes: "Mouse X" (horizontal pointer movement) and "Horizontal" (keys, -1..1).
+float axis(const std::string& name);
+/// Clears the per-frame parts (pressed, released, movement) after a frame.
+void endFrame();
+}  // namespace Input
+
+namespace Screen {
+inline int width() { return Input::state().screenWidth; }
+inline int height() { return Input::state().screenHeight; }
+}  // namespace Screen
+
+}  // namespace bm

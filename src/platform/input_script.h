@@ -1,0 +1,45 @@
+#pragma once
+// Input scripts: input set over time, for headless runs, tests and reproducible windowed runs.
+// See docs/input-script.md for the format.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace bm {
+
+class Engine;
+
+struct InputEvent {
+  uint64_t frame = 0;
+  std::optional<float> joystick;       // value in [-1, 1]
+  bool joystickRelease = false;        // "joystick": null gives the joystick back to the pointer
+  std::optional<bool> pointerHeld;
+  std::optional<Vec2> pointer;         // window pixels
+  std::optional<float> mouseX;
+  std::optional<bool> keyLeft, keyRight;
+  std::string press;                   // "Type.Operation" of a button to click
+  std::string where;                   // JSON pointer of the event, for messages
+};
+
+class InputScript {
+ public:
+  /// Reads a script; false with "file: place: reason" when it is wrong.
+  bool load(const std::string& path, std::string* error);
+  /// Applies the events of `frame` (in file order) to the input state; clicks pressed buttons.
+  /// Warnings (a press that found no active button) go to `warnings`.
+  void apply(uint64_t frame, Engine& engine, std::vector<std::string>* warnings);
+  bool empty() const { return events_.empty(); }
+  uint64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
+
+ private:
+  std::vector<InputEvent> events_;  // sorted by frame, stable
+  size_t next_ = 0;
+  std::optional<float> mouseX_;
+};
+
+/// Clicks the first active, interactable button bound to `operation`; false if there is none.
+bool pressButton(Engine& engine, const std::string& operation);
+
+}  // namespace bm

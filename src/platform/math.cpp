@@ -1,0 +1,69 @@
+#include "platform/math.h"
+
+#include <cmath>
+
+namespace bm {
+
+Vec3 moveTowards(const Vec3& p, const Vec3& goal, float maxStep) {
+  Vec3 d = goal - p;
+  float len = glm::length(d);
+  if (len <= maxStep || len == 0.f) return goal;
+  return p + d / len * maxStep;
+}
+
+float moveTowards(float p, float goal, float maxStep) {
+  if (std::fabs(goal - p) <= maxStep) return goal;
+  return p + (goal > p ? maxStep : -maxStep);
+}
+
+Quat quatFromEuler(const Vec3& degrees) {
+  Vec3 r = glm::radians(degrees);
+  Quat qx = glm::angleAxis(r.x, kRight);
+  Quat qy = glm::angleAxis(r.y, kUp);
+  Quat qz = glm::angleAxis(r.z, kForward);
+  return glm::normalize(qy * qx * qz);
+}
+
+static float wrapDegrees(float d) {
+  d = std::fmod(d, 360.f);
+  if (d < 0.f) d += 360.f;
+  if (d >= 360.f) d -= 360.f;
+  // Snap values that differ from a whole number only by rounding noise.
+  float r = std::round(d);
+  if (std::fabs(d - r) < 1e-4f) d = (r >= 360.f) ? 0.f : r;
+  return d;
+}
+
+Vec3 eulerFromQuat(const Quat& qIn) {
+  Quat q = glm::normalize(qIn);
+  // Rotation matrix of q = Ry * Rx * Rz; read the angles back from its entries.
+  Mat4 m = glm::mat4_cast(q);
+  // glm is column-major: m[col][row].
+  float sinX = -m[2][1];
+  sinX = sinX > 1.f ? 1.f : (sinX < -1.f ? -1.f : sinX);
+  float x = std::asin(sinX);
+  float y, z;
+  if (std::fabs(sinX) < 0.99999f) {
+    y = std::atan2(m[2][0], m[2][2]);
+    z = std::atan2(m[0][1], m[1][1]);
+  } else {
+    // Gimbal lock: put all the remaining turn into yaw.
+    y = std::atan2(-m[0][2], m[0][0]);
+    z = 0.f;
+  }
+  return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)), wrapDegrees(glm::degrees(z))};
+}
+
+Quat lookRotation(const Vec3& forward, const Vec3& up) {
+  float len = glm::length(forward);
+  if (len < 1e-9f) return Quat{1.f, 0.f, 0.f, 0.f};
+  Vec3 f = forward / len;
+  Vec3 r = glm::cross(up, f);
+  if (glm::length(r) < 1e-6f) r = glm::cross(std::fabs(f.y) < 0.9f ? kUp : kForward, f);
+  r = glm::normalize(r);
+  Vec3 u = glm::cross(f, r);
+  glm::mat3 m(r, u, f);  // columns: right, up, forward
+  return glm::normalize(glm::quat_cast(m));
+}
+
+}  // namespace bm

@@ -1,0 +1,39 @@
+#pragma once
+// Vector maths shared by the engine and the game.
+//
+// Axes: +x right, +y up, +z forward. Rotations are unit quaternions; Euler angles are in
+// degrees and apply roll about z first, then pitch about x, then yaw about y
+// (q = yaw * pitch * roll). A positive yaw turns the forward axis towards +x.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+namespace bm {
+
+using Vec2 = glm::vec2;
+using Vec3 = glm::vec3;
+using Vec4 = glm::vec4;
+using Quat = glm::quat;
+using Mat4 = glm::mat4;
+
+constexpr Vec3 kForward{0.f, 0.f, 1.f};
+constexpr Vec3 kRight{1.f, 0.f, 0.f};
+constexpr Vec3 kUp{0.f, 1.f, 0.f};
+
+inline float clamp01(float t) { return t < 0.f ? 0.f : (t > 1.f ? 1.f : t); }
+
+/// a + (b - a) * t with t clamped to [0, 1].
+inline float lerp(float a, float b, float t) { return a + (b - a) * clamp01(t); }
+inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * clamp01(t); }
+
+/// p moved straight towards goal by at most maxStep, stopping on it.
+Vec3 moveTowards(const Vec3& p, const Vec3& goal, float maxStep);
+float moveTowards(float p, float goal, float maxStep);
+
+/// Rotation from Euler degrees (x pitch, y yaw, z roll), applied z, then x, then y.
+Quat quatFromEuler(const Vec3& degrees);
+/// Euler degrees of a rotation, each in [0, 360), inverse of quatFromEuler.
+Vec3 eulerFromQuat(const Quat& q);
+/// Rotation whose forward axis is `forward` and whose up axis is as close to `up` as possible.
+Quat lookRotation(const Vec3& forward, const Vec3& up = kUp);
+
+}  // namespace bm

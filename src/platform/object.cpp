@@ -1,0 +1,221 @@
+#include "platform/object.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+
+namespace bm {
+
+SceneObject::SceneObject(Engine& engine, std::string name, bool prototype)
+    : engine_(&engine), name_(std::move(name)), prototype_(prototype) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::setLayer(int l) { layer_ = (l < 0 || l > 31) ? 0 : l; }
+
+void SceneObject::setActive(bool on) {
+  if (activeSelf_ == on) return;
+  activeSelf_ = on;
+  bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
+  refreshActive(parentActive);
+}
+
+void SceneObject::refreshActive(bool parentActive) {
+  bool now = parentActive && activeSelf_ && !prototype_ && !held_;
+  if (now != activeInHierarchy_) {
+    activeInHierarchy_ = now;
+    // Indexing, not iterators: a call may add components to this object.
+    for (size_t i = 0; i < components_.size(); ++i) {
+      Component& c = *components_[i];
+      if (now) {
+        if (!c.created_) {
+          c.created_ = true;
+          c.onCreate();
+        }
+        if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_) {
+          c.enabledCalled_ = true;
+          c.onEnable();
+        }
+      } else {
+        if (c.enabledCalled_) {
+          c.enabledCalled_ = false;
+          c.onDisable();
+        }
+        c.StopAllRoutines();
+      }
+    }
+  }
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(activeInHierarchy_);
+}
+
+// ---- transform -----------------------------------------------------------------------------
+
+void SceneObject::markDirty() {
+  if (dirty_) return;
+  dirty_ = true;
+  for (auto* c : children_) c->markDirty();
+}
+
+void SceneObject::updateWorld() const {
+  if (!dirty_) return;
+  Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
+  if (parent_) {
+    world_ = parent_->localToWorld() * local;
+    worldRot_ = glm::normalize(parent_->rotation() * localRot_);
+    worldScale_ = parent_->lossyScale() * localScale_;
+  } else {
+    world_ = local;
+    worldRot_ = localRot_;
+    worldScale_ = localScale_;
+  }
+  dirty_ = false;
+}
+
+void SceneObject::setLocalPosition(const Vec3& p) {
+  localPos_ = p;
+  markDirty();
+}
+void SceneObject::setLocalRotation(const Quat& q) {
+  localRot_ = glm::normalize(q);
+  markDirty();
+}
+void SceneObject::setLocalScale(const Vec3& s) {
+  localScale_ = s;
+  markDirty();
+}
+
+const Mat4& SceneObject::localToWorld() const {
+  updateWorld();
+  return world_;
+}
+Vec3 SceneObject::position() const {
+  updateWorld();
+  return Vec3(world_[3]);
+}
+Quat SceneObject::rotation() const {
+  updateWorld();
+  return worldRot_;
+}
+Vec3 SceneObject::lossyScale() const {
+  updateWorld();
+  return worldScale_;
+}
+
+void SceneObject::setPosition(const Vec3& p) {
+  if (parent_) {
+    setLocalPosition(Vec3(glm::inverse(parent_->localToWorld()) * Vec4(p, 1.f)));
+  } else {
+    setLocalPosition(p);
+  }
+}
+
+void SceneObject::setRotation(const Quat& q) {
+  if (parent_) {
+    setLocalRotation(glm::inverse(parent_->rotation()) * q);
+  } else {
+    setLocalRotation(q);
+  }
+}
+
+void SceneObject::setPositionAndRotation(const Vec3& p, const Quat& q) {
+  setPosition(p);
+  setRotation(q);
+}
+
+Vec3 SceneObject::transformPoint(const Vec3& local) const { return Vec3(localToWorld() * Vec4(local, 1.f)); }
+Vec3 SceneObject::inverseTransformPoint(const Vec3& world) const {
+  return Vec3(glm::inverse(localToWorld()) * Vec4(world, 1.f));
+}
+
+// ---- hierarchy -----------------------------------------------------------------------------
+
+void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
+  if (newParent == parent_ || newParent == this) return;
+  if (newParent && newParent->isDescendantOf(this)) return;  // would make a cycle
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), this));
+  } else {
+    engine_->setRoot(this, false);
+  }
+  parent_ = newParent;
+  if (parent_) {
+    parent_->children_.push_back(this);
+  } else {
+    engine_->setRoot(this, true);
+  }
+  markDirty();
+  dirty_ = true;
+  if (keepWorld) {
+    setPosition(wp);
+    setRotation(wr);
+    Vec3 ps = parent_ ? parent_->lossyScale() : Vec3(1.f);
+    auto safeDiv = [](float a, float b) { return b == 0.f ? a : a / b; };
+    setLocalScale({safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)});
+  }
+  refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+int SceneObject::siblingIndex() const {
+  const auto& list = parent_ ? parent_->children_ : engine_->roots();
+  auto it = std::find(list.begin(), list.end(), this);
+  return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+SceneObject* SceneObject::find(std::string_view path) const {
+  const SceneObject* at = this;
+  while (!path.empty() && at) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at = at->parent_;
+      continue;
+    }
+    const SceneObject* next = nullptr;
+    for (auto* c : at->children_)
+      if (c->name_ == part) {
+        next = c;
+        break;
+      }
+    at = next;
+  }
+  return const_cast<SceneObject*>(at);
+}
+
+bool SceneObject::isDescendantOf(const SceneObject* o) const {
+  for (const SceneObject* p = parent_; p; p = p->parent_)
+    if (p == o) return true;
+  return false;
+}
+
+std::string SceneObject::path() const {
+  std::string p = name_;
+  for (const SceneObject* a = parent_; a; a = a->parent_) p = a->name_ + "/" + p;
+  return p;
+}
+
+Component* SceneObject::addComponent(const TypeInfo& type) {
+  std::unique_ptr<Component> c = type.make();
+  Component* raw = c.get();
+  raw->object_ = this;
+  raw->type_ = &type;
+  raw->hooks_ = type.hooks;
+  components_.push_back(std::move(c));
+  if (!prototype_) engine_->attachComponent(*raw);
+  if (activeInHierarchy_) {
+    raw->created_ = true;
+    raw->onCreate();
+    if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_) {
+      raw->enabledCalled_ = true;
+      raw->onEnable();
+    }
+  }
+  return raw;
+}
+
+}  // namespace bm

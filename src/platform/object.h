@@ -1,0 +1,145 @@
+#pragma once
+// Scene objects: a transform in a hierarchy, a name, a tag, a layer, an active flag and components.
+//
+// Positions are in world units, rotations are unit quaternions (Euler angles in degrees, see
+// math.h). Local values are relative to the parent. World values are cached and recomputed
+// when the object or one of its ancestors moved.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/handle.h"
+#include "platform/math.h"
+
+namespace bm {
+
+class Engine;
+
+class SceneObject : public EngineObject {
+ public:
+  SceneObject(Engine& engine, std::string name, bool prototype);
+  ~SceneObject() override;
+
+  Engine& engine() const { return *engine_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string t) { tag_ = std::move(t); }
+  bool compareTag(std::string_view t) const { return tag_ == t; }
+  int layer() const { return layer_; }
+  void setLayer(int l);
+
+  // --- activity
+  bool activeSelf() const { return activeSelf_; }
+  /// Active itself and every ancestor active (templates are never active in the hierarchy).
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool on);
+  /// A stored template object (or a part of one): never gets engine calls.
+  bool isPrototype() const { return prototype_; }
+
+  // --- transform
+  Vec3 localPosition() const { return localPos_; }
+  void setLocalPosition(const Vec3& p);
+  Quat localRotation() const { return localRot_; }
+  void setLocalRotation(const Quat& q);
+  Vec3 localEulerAngles() const { return eulerFromQuat(localRot_); }
+  void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(quatFromEuler(degrees)); }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(const Vec3& s);
+
+  Vec3 position() const;
+  void setPosition(const Vec3& p);
+  Quat rotation() const;
+  void setRotation(const Quat& q);
+  Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+  void setEulerAngles(const Vec3& degrees) { setRotation(quatFromEuler(degrees)); }
+  /// Product of the scales down the hierarchy (ignores skew from rotated, unevenly scaled parents).
+  Vec3 lossyScale() const;
+  void setPositionAndRotation(const Vec3& p, const Quat& q);
+
+  Vec3 forward() const { return rotation() * kForward; }
+  Vec3 right() const { return rotation() * kRight; }
+  Vec3 up() const { return rotation() * kUp; }
+  const Mat4& localToWorld() const;
+  Vec3 transformPoint(const Vec3& local) const;
+  Vec3 inverseTransformPoint(const Vec3& world) const;
+  Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
+
+  // --- hierarchy
+  SceneObject* parent() const { return parent_; }
+  /// Re-parents; by default keeps the world position, rotation and (roughly) scale.
+  void setParent(SceneObject* newParent, bool keepWorld = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  SceneObject* child(int i) const { return children_[static_cast<size_t>(i)]; }
+  const std::vector<SceneObject*>& children() const { return children_; }
+  int siblingIndex() const;
+  /// Descendant by a path of names "a/b/c"; null if none.
+  SceneObject* find(std::string_view path) const;
+  bool isDescendantOf(const SceneObject* o) const;
+  /// Path of names from the top of the scene (or of the template), "Army/Rows/Row".
+  std::string path() const;
+
+  // --- components
+  template <class T>
+  T* addComponent() {
+    const TypeInfo& t = ComponentRegistry::instance().ensure<T>();
+    return static_cast<T*>(addComponent(t));
+  }
+  Component* addComponent(const TypeInfo& type);
+
+  template <class T>
+  T* getComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  void getComponents(std::vector<T*>& out) const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  }
+  /// Depth first, this object first; includes inactive children.
+  template <class T>
+  T* getComponentInChildren() const {
+    if (T* t = getComponent<T>()) return t;
+    for (auto* ch : children_)
+      if (T* t = ch->getComponentInChildren<T>()) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Engine;
+  void markDirty();
+  void updateWorld() const;
+  void refreshActive(bool parentActive);
+
+  Engine* engine_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;
+  bool prototype_;
+  bool keepOnLoad_ = false;
+  bool destroyRequested_ = false;
+  bool dying_ = false;
+  bool held_ = false;  // made while creation calls were held back
+
+  Vec3 localPos_{0.f};
+  Quat localRot_{1.f, 0.f, 0.f, 0.f};
+  Vec3 localScale_{1.f};
+  mutable bool dirty_ = true;
+  mutable Mat4 world_{1.f};
+  mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
+  mutable Vec3 worldScale_{1.f};
+
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace bm

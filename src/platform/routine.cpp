@@ -1,0 +1,229 @@
+#include "platform/routine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "platform/component.h"
+#include "platform/object.h"
+
+namespace bm {
+namespace {
+RoutineScheduler* gCurrent = nullptr;
+}
+
+RoutineState::~RoutineState() {
+  // A routine that was created but never started (or never finished) still owns its frame.
+  if (coro) coro.destroy();
+}
+
+Routine Routine::promise_type::get_return_object() {
+  auto s = std::make_shared<RoutineState>();
+  s->coro = std::coroutine_handle<promise_type>::from_promise(*this);
+  state = s.get();
+  return Routine(std::move(s));
+}
+
+void Routine::promise_type::unhandled_exception() {
+  std::fputs("botmarch: an exception escaped a timed routine\n", stderr);
+  std::terminate();
+}
+
+bool Routine::running() const { return state_ && state_->started && !state_->finished; }
+bool Routine::finished() const { return state_ && state_->finished; }
+bool Routine::started() const { return state_ && state_->started; }
+
+bool Routine::await_ready() const noexcept { return !state_ || state_->finished; }
+
+void Routine::await_suspend(std::coroutine_handle<promise_type> waiter) const {
+  RoutineState& w = *waiter.promise().state;
+  RoutineScheduler::noteWait(w, WaitKind::Routine);
+  w.waitingOn = state_;
+}
+
+void WaitNextFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+  RoutineScheduler::noteWait(*h.promise().state, WaitKind::NextFrame);
+}
+void WaitSeconds::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+  RoutineScheduler::noteWait(*h.promise().state, WaitKind::Seconds, seconds);
+}
+void WaitEndOfFrame::await_suspend(std::coroutine_handle<Routine::promise_type> h) const {
+  RoutineScheduler::noteWait(*h.promise().state, WaitKind::EndOfFrame);
+}
+
+RoutineScheduler* RoutineScheduler::current() { return gCurrent; }
+
+RoutineScheduler::~RoutineScheduler() {
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+void RoutineScheduler::noteWait(RoutineState& s, WaitKind kind, float seconds) {
+  RoutineScheduler* sch = gCurrent;
+  s.wait = kind;
+  s.waitFrame = sch ? sch->frame_ : 0;
+  s.waitUntil = (sch ? sch->time_ : 0.0) + static_cast<double>(seconds);
+}
+
+Routine RoutineScheduler::start(Component& owner, Routine r) {
+  gCurrent = this;
+  RoutineState* s = r.state();
+  if (!s || s->started) return r;
+  SceneObject* obj = owner.object();
+  if (!obj || !obj->activeInHierarchy()) return r;  // an inactive object runs no routines
+  s->started = true;
+  s->owner = &owner;
+  owner.routines_.push_back(r.state_);
+  resume(r.state_);
+  return r;
+}
+
+void RoutineScheduler::resume(const std::shared_ptr<RoutineState>& s) {
+  std::shared_ptr<RoutineState> keep = s;  // the step may drop every other handle
+  s->running = true;
+  s->wait = WaitKind::None;
+  s->waitingOn.reset();
+  ++depth_;
+  s->coro.resume();
+  --depth_;
+  s->running = false;
+  afterStep(keep);
+  if (depth_ == 0) drainReady();
+}
+
+void RoutineScheduler::afterStep(const std::shared_ptr<RoutineState>& s) {
+  if (s->stopRequested || s->coro.done()) {
+    finish(*s);
+    return;
+  }
+  Entry e{s, ++s->queueTicket};
+  switch (s->wait) {
+    case WaitKind::NextFrame:
+    case WaitKind::Seconds:
+      frameWaits_.push_back(std::move(e));
+      break;
+    case WaitKind::EndOfFrame:
+      endWaits_.push_back(std::move(e));
+      break;
+    case WaitKind::Routine: {
+      RoutineState* other = s->waitingOn.get();
+      if (!other || other->finished) {
+        ready_.push_back(s);
+      } else {
+        other->waiters.push_back(s);
+      }
+      break;
+    }
+    case WaitKind::None:
+      // Suspended on something that is not one of ours; treat it as a frame wait.
+      s->wait = WaitKind::NextFrame;
+      s->waitFrame = frame_;
+      frameWaits_.push_back(std::move(e));
+      break;
+  }
+}
+
+void RoutineScheduler::finish(RoutineState& s) {
+  if (s.finished) return;
+  std::shared_ptr<RoutineState> hold;  // the owner's entry may be the last strong reference
+  if (s.owner) {
+    auto& list = s.owner->routines_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &s; });
+    if (it != list.end()) {
+      hold = std::move(*it);
+      list.erase(it);
+    }
+    s.owner = nullptr;
+  }
+  s.finished = true;
+  s.wait = WaitKind::None;
+  s.waitingOn.reset();
+  ++s.queueTicket;  // invalidates its entry in the waiting lists
+  if (s.coro) {
+    auto c = s.coro;
+    s.coro = nullptr;
+    c.destroy();
+  }
+  for (auto& w : s.waiters)
+    if (auto ws = w.lock()) ready_.push_back(std::move(ws));
+  s.waiters.clear();
+}
+
+void RoutineScheduler::drainReady() {
+  while (!ready_.empty()) {
+    auto s = ready_.front();
+    ready_.erase(ready_.begin());
+    if (s->finished || s->wait != WaitKind::Routine) continue;
+    resume(s);
+  }
+}
+
+void RoutineScheduler::stop(const Routine& r) { stop(r.state()); }
+
+void RoutineScheduler::stop(RoutineState* s) {
+  if (!s || !s->started || s->finished) return;
+  if (s->running) {
+    s->stopRequested = true;  // it ends as soon as its current step yields
+    return;
+  }
+  finish(*s);
+  if (depth_ == 0) drainReady();
+}
+
+void RoutineScheduler::stopAllOf(Component& owner) {
+  auto list = owner.routines_;  // copy: finishing edits the owner's list
+  for (auto& s : list) stop(s.get());
+}
+
+bool RoutineScheduler::ready(const RoutineState& s) const {
+  if (s.wait == WaitKind::NextFrame) return s.waitFrame < frame_;
+  if (s.wait == WaitKind::Seconds) return s.waitFrame < frame_ && time_ >= s.waitUntil;
+  return false;
+}
+
+void RoutineScheduler::runPhase(std::vector<Entry>& list) {
+  gCurrent = this;
+  // Entries added while the phase runs belong to later phases; take the list as it stands.
+  std::vector<Entry> pending;
+  pending.swap(list);
+  std::vector<Entry> keep;
+  keep.reserve(pending.size());
+  for (size_t i = 0; i < pending.size(); ++i) {
+    Entry& e = pending[i];
+    RoutineState& s = *e.state;
+    if (s.finished || e.ticket != s.queueTicket) continue;  // stale entry
+    if (ready(s)) {
+      resume(e.state);
+    } else {
+      keep.push_back(std::move(e));
+    }
+  }
+  // Waits begun during the phase went to `list`; they come after the older ones.
+  for (auto& e : list) keep.push_back(std::move(e));
+  list.swap(keep);
+}
+
+void RoutineScheduler::runFramePhase() { runPhase(frameWaits_); }
+
+void RoutineScheduler::runEndOfFramePhase() {
+  gCurrent = this;
+  // Every wait for the end of the frame that began before this phase ends now; a routine
+  // that waits for the end of the frame again from here ends at the next frame's end.
+  std::vector<Entry> pending;
+  pending.swap(endWaits_);
+  for (auto& e : pending) {
+    RoutineState& s = *e.state;
+    if (s.finished || e.ticket != s.queueTicket) continue;
+    resume(e.state);
+  }
+}
+
+size_t RoutineScheduler::waitingCount() const {
+  size_t n = 0;
+  for (auto& e : frameWaits_)
+    if (!e.state->finished && e.ticket == e.state->queueTicket) ++n;
+  for (auto& e : endWaits_)
+    if (!e.state->finished && e.ticket == e.state->queueTicket) ++n;
+  return n;
+}
+
+}  // namespace bm

@@ -1,0 +1,107 @@
+#pragma once
+// Small components and a fixture for the engine tests: every test drives the real frame loop.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/builtins.h"
+#include "platform/engine.h"
+#include "platform/level_loader.h"
+
+namespace bm::test {
+
+/// Records every engine call it gets, as "name:call".
+inline std::vector<std::string>& callLog() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+class Recorder : public Component {
+ public:
+  static constexpr const char* kTypeName = "Recorder";
+  std::string label = "r";
+  int updates = 0;
+  void note(const char* what) { callLog().push_back(label + ":" + what); }
+  void onCreate() override { note("create"); }
+  void onEnable() override { note("enable"); }
+  void onDisable() override { note("disable"); }
+  void onStart() override { note("start"); }
+  void onUpdate() override {
+    ++updates;
+    note("update");
+  }
+  void onLateUpdate() override { note("late"); }
+  void Ping() { note("ping"); }
+  static void describe(FieldList<Recorder>& f) { f.field("label", &Recorder::label).operation("Ping", &Recorder::Ping); }
+};
+
+/// Fields of every kind, for loading, cloning and dumping.
+class Linker : public Component {
+ public:
+  static constexpr const char* kTypeName = "Linker";
+  float speed = 5.f;
+  int count = 0;
+  bool flag = false;
+  std::string title;
+  Vec3 offset{0.f};
+  EndOfPath rule = EndOfPath::Loop;
+  LayerMask mask;
+  Ref<SceneObject> target;
+  Ref<Recorder> recorder;
+  std::vector<Ref<SceneObject>> list;
+  MaterialRef material;
+  Ref<SceneObject> needed;
+  Routine someCo;
+  static void describe(FieldList<Linker>& f) {
+    f.field("speed", &Linker::speed).field("count", &Linker::count).field("flag", &Linker::flag)
+        .field("title", &Linker::title).field("offset", &Linker::offset).field("rule", &Linker::rule)
+        .field("mask", &Linker::mask).field("target", &Linker::target).field("recorder", &Linker::recorder)
+        .field("list", &Linker::list).field("material", &Linker::material).field("someCo", &Linker::someCo);
+  }
+};
+
+/// Like Linker, with a reference the level must set.
+class Needy : public Component {
+ public:
+  static constexpr const char* kTypeName = "Needy";
+  Ref<SceneObject> needed;
+  static void describe(FieldList<Needy>& f) { f.field("needed", &Needy::needed, kRequired); }
+};
+
+inline void registerTestComponents() {
+  registerPlatformComponents();
+  auto& r = ComponentRegistry::instance();
+  r.ensure<Recorder>();
+  r.ensure<Linker>();
+  r.ensure<Needy>();
+}
+
+inline std::string dataDir() { return BOTMARCH_TEST_DATA_DIR; }
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerTestComponents();
+    callLog().clear();
+    std::string err;
+    ASSERT_TRUE(loadProject(dataDir() + "/project.json", engine.project(), &err)) << err;
+  }
+  /// Runs n frames of 1/60 s (or `dt`).
+  void run(int n, float dt = 1.f / 60.f) {
+    for (int i = 0; i < n; ++i) engine.frame(dt);
+  }
+  /// Writes `text` into a file of the test's temporary folder and returns its path.
+  std::string writeFile(const std::string& name, const std::string& text) {
+    std::string path = ::testing::TempDir() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  bool loadLevelText(const std::string& text, std::string* err) {
+    return engine.loadLevelFile(writeFile("level.json", text), err);
+  }
+  Engine engine;
+};
+
+}  // namespace bm::test
