@@ -24,7 +24,7 @@ bool Animator::GetBool(const std::string& name) const {
   return it != flags.end() && it->second;
 }
 
-Material* Renderer::ownMaterial(size_t i) {
+Material* MeshRenderer::ownMaterial(size_t i) {
   if (i >= materials.size() || !materials[i]) return nullptr;
   if (owned_.size() < materials.size()) owned_.resize(materials.size(), false);
   if (!owned_[i]) {
@@ -34,7 +34,7 @@ Material* Renderer::ownMaterial(size_t i) {
   return materials[i].get();
 }
 
-std::string Renderer::check() const { return model.empty() ? "needs a model" : ""; }
+std::string MeshRenderer::check() const { return model.empty() ? "needs a model" : ""; }
 
 void LineRenderer::SetPosition(int i, const Vec3& p) {
   if (i >= 0 && i < positionCount()) positions[static_cast<size_t>(i)] = p;
@@ -169,7 +169,7 @@ std::string TrackPath::check() const {
 void registerPlatformComponents() {
   auto& r = ComponentRegistry::instance();
   r.ensure<Animator>();
-  r.ensure<Renderer>();
+  r.ensure<MeshRenderer>();
   r.ensure<SkinnedMeshRenderer>();
   r.ensure<LineRenderer>();
   r.ensure<Effect>();

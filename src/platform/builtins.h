@@ -30,9 +30,9 @@ class Animator : public Component {
 };
 
 /// Draws a model (from content/models) with one material per material slot.
-class Renderer : public Component {
+class MeshRenderer : public Component {
  public:
-  static constexpr const char* kTypeName = "Renderer";
+  static constexpr const char* kTypeName = "MeshRenderer";
   std::string model;
   std::vector<MaterialRef> materials;  // shared: changing one changes every user
   bool castShadows = true;
@@ -43,9 +43,9 @@ class Renderer : public Component {
 
   template <class C>
   static void describeInto(FieldList<C>& f) {
-    f.field("model", &Renderer::model).field("materials", &Renderer::materials).field("castShadows", &Renderer::castShadows);
+    f.field("model", &MeshRenderer::model).field("materials", &MeshRenderer::materials).field("castShadows", &MeshRenderer::castShadows);
   }
-  static void describe(FieldList<Renderer>& f) { describeInto(f); }
+  static void describe(FieldList<MeshRenderer>& f) { describeInto(f); }
   std::string check() const;
 
  private:
@@ -53,7 +53,7 @@ class Renderer : public Component {
 };
 
 /// A renderer whose model is posed by the Animator of its object or an ancestor.
-class SkinnedMeshRenderer : public Renderer {
+class SkinnedMeshRenderer : public MeshRenderer {
  public:
   static constexpr const char* kTypeName = "SkinnedMeshRenderer";
   static void describe(FieldList<SkinnedMeshRenderer>& f) { describeInto(f); }

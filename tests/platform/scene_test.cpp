@@ -1,0 +1,218 @@
+// Scene objects, the frame loop's calls, cloning and level loading.
+#include "test_support.h"
+
+#include "platform/dump.h"
+
+namespace bm::test {
+namespace {
+
+void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+using SceneTest = EngineTest;
+
+TEST_F(SceneTest, TransformHierarchyAndDirections) {
+  SceneObject* parent = engine.createObject("P");
+  parent->setPosition({10, 0, 0});
+  parent->setEulerAngles({0, 90, 0});
+  parent->setLocalScale({2, 2, 2});
+  SceneObject* child = engine.createObject("C", parent);
+  child->setLocalPosition({0, 0, 1});
+  // A yaw of 90 turns forward (+z) onto +x; the parent's scale doubles the offset.
+  expectNear(parent->forward(), {1, 0, 0});
+  expectNear(parent->right(), {0, 0, -1});
+  expectNear(child->position(), {12, 0, 0});
+  expectNear(child->lossyScale(), {2, 2, 2});
+  // Moving the parent moves the child.
+  parent->setPosition({0, 5, 0});
+  expectNear(child->position(), {2, 5, 0});
+  // Setting a world position under a parent stores the matching local one.
+  child->setPosition({0, 5, 4});
+  expectNear(child->localPosition(), {-2, 0, 0});
+  EXPECT_EQ(parent->childCount(), 1);
+  EXPECT_EQ(parent->child(0), child);
+}
+
+TEST_F(SceneTest, EulerAnglesRoundTrip) {
+  for (Vec3 e : {Vec3{0, 45, 0}, Vec3{30, 0, 0}, Vec3{0, 0, 20}, Vec3{10, 200, 30}, Vec3{350, 10, 5}}) {
+    SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);
+    expectNear(eulerFromQuat(quatFromEuler(e)), e, 1e-3f);
+  }
+}
+
+TEST_F(SceneTest, ReparentingKeepsWorldPositionAndRotation) {
+  SceneObject* a = engine.createObject("A");
+  a->setPosition({1, 2, 3});
+  a->setEulerAngles({0, 30, 0});
+  SceneObject* b = engine.createObject("B");
+  b->setPosition({-4, 0, 7});
+  b->setEulerAngles({0, -60, 0});
+  b->setLocalScale({0.5f, 0.5f, 0.5f});
+  a->setParent(b);
+  expectNear(a->position(), {1, 2, 3});
+  expectNear(a->eulerAngles(), {0, 30, 0}, 1e-3f);
+  expectNear(a->lossyScale(), {1, 1, 1});
+  EXPECT_EQ(engine.roots().size(), 1u);
+  a->setParent(nullptr);
+  expectNear(a->position(), {1, 2, 3});
+  EXPECT_EQ(engine.roots().size(), 2u);
+  // Without keeping the world values the local ones stay.
+  a->setLocalPosition({1, 0, 0});
+  a->setParent(b, false);
+  expectNear(a->localPosition(), {1, 0, 0});
+  // A cycle is refused.
+  b->setParent(a);
+  EXPECT_EQ(b->parent(), nullptr);
+}
+
+TEST_F(SceneTest, ActiveInHierarchyFollowsAncestors) {
+  SceneObject* root = engine.createObject("Root");
+  SceneObject* mid = engine.createObject("Mid", root);
+  SceneObject* leaf = engine.createObject("Leaf", mid);
+  auto* rec = leaf->addComponent<Recorder>();
+  rec->label = "leaf";
+  callLog().clear();
+  root->setActive(false);
+  EXPECT_FALSE(leaf->activeInHierarchy());
+  EXPECT_TRUE(leaf->activeSelf());
+  leaf->setActive(false);
+  root->setActive(true);
+  EXPECT_FALSE(leaf->activeInHierarchy());
+  leaf->setActive(true);
+  EXPECT_EQ(callLog(), (std::vector<std::string>{"leaf:disable", "leaf:enable"}));
+}
+
+TEST_F(SceneTest, CallsFollowTheFrameOrderAndSkipInactiveAndDisabled) {
+  SceneObject* o = engine.createObject("O");
+  auto* rec = o->addComponent<Recorder>();
+  EXPECT_EQ(callLog(), (std::vector<std::string>{"r:create", "r:enable"}));
+  callLog().clear();
+  run(2);
+  EXPECT_EQ(callLog(), (std::vector<std::string>{"r:start", "r:update", "r:late", "r:update", "r:late"}));
+  callLog().clear();
+  rec->setEnabled(false);
+  run(1);
+  EXPECT_EQ(callLog(), (std::vector<std::string>{"r:disable"}));
+  // A component added to an inactive object gets its creation call when the object is activated.
+  SceneObject* hidden = engine.createObject("Hidden");
+  hidden->setActive(false);
+  auto* late = hidden->addComponent<Recorder>();
+  late->label = "late";
+  callLog().clear();
+  run(1);
+  EXPECT_TRUE(callLog().empty());
+  hidden->setActive(true);
+  run(1);
+  EXPECT_EQ(callLog(), (std::vector<std::string>{"late:create", "late:enable", "late:start", "late:update", "late:late"}));
+}
+
+TEST_F(SceneTest, LevelLoadGivesEveryCreationCallBeforeAnyStart) {
+  std::string err;
+  ASSERT_TRUE(loadLevelText(R"({"objects": [
+      {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
+      {"name": "B", "components": [{"type": "Recorder", "label": "b"}],
+       "children": [{"name": "C", "components": [{"type": "Recorder", "label": "c"}]}]}]})", &err))
+      << err;
+  run(1);
+  auto& log = callLog();
+  auto firstStart = std::find_if(log.begin(), log.end(), [](auto& s) { return s.find(":start") != std::string::npos; });
+  ASSERT_NE(firstStart, log.end());
+  for (const char* who : {"a:create", "b:create", "c:create"}) {
+    auto at = std::find(log.begin(), log.end(), who);
+    ASSERT_NE(at, log.end()) << who;
+    EXPECT_LT(at, firstStart) << who;
+  }
+}
+
+TEST_F(SceneTest, LevelFieldsLoadAsWrittenAndDumpTheSame) {
+  std::string err;
+  ASSERT_TRUE(engine.loadLevelNow(0, &err)) << err;
+  EXPECT_EQ(engine.levelIndex(), 0);
+  SceneObject* holder = engine.find("Holder");
+  ASSERT_NE(holder, nullptr);
+  auto* l = holder->getComponent<Linker>();
+  ASSERT_NE(l, nullptr);
+  EXPECT_FLOAT_EQ(l->speed, 7.5f);
+  EXPECT_EQ(l->rule, EndOfPath::Stop);
+  EXPECT_EQ(l->mask.value, (1u << 9) | (1u << 10));
+  EXPECT_EQ(l->target.get(), engine.find("Holder/Child"));
+  EXPECT_EQ(l->recorder.get(), engine.find("Other")->getComponent<Recorder>());
+  ASSERT_EQ(l->list.size(), 2u);
+  EXPECT_FLOAT_EQ(l->material->color.w, 0.5f);
+  EXPECT_EQ(holder->layer(), 6);
+  EXPECT_FALSE(engine.find("Holder/Child")->activeSelf());
+
+  json dump = dumpObject(*holder);
+  EXPECT_EQ(dump["tag"], "Robot");
+  EXPECT_EQ(dump["layer"], "Robot");
+  json linker = dump["components"][0];
+  EXPECT_EQ(linker["type"], "Linker");
+  EXPECT_EQ(linker["target"], "Holder/Child");
+  EXPECT_EQ(linker["recorder"], "Other");
+  EXPECT_EQ(linker["mask"], json::array({"Tank", "Barrier"}));
+  EXPECT_EQ(linker["rule"], "Stop");
+  EXPECT_EQ(linker["material"], "Red");
+  EXPECT_EQ(linker["someCo"], "empty");
+  EXPECT_EQ(dump["components"][2]["materials"], json::array({"Blue", "Red"}));
+}
+
+TEST_F(SceneTest, CloningRemapsReferencesInsideTheTree) {
+  std::string err;
+  ASSERT_TRUE(loadTemplate(engine, "unit", &err)) << err;
+  SceneObject* outside = engine.createObject("Outside");
+  const Template& t = engine.templates().at("unit");
+  // A reference out of the tree keeps pointing out of it.
+  t.root->getComponent<Linker>()->list.push_back(outside);
+  callLog().clear();
+  SceneObject* a = engine.instantiate(t, {1, 0, 0}, Quat{1, 0, 0, 0});
+  // The active clone got its creation call during the clone.
+  EXPECT_EQ(callLog(), (std::vector<std::string>{"unit:create", "unit:enable"}));
+  SceneObject* b = engine.instantiate(*a, {2, 0, 0}, Quat{1, 0, 0, 0});
+  for (SceneObject* c : {a, b}) {
+    auto* l = c->getComponent<Linker>();
+    EXPECT_EQ(l->target.get(), c->find("Effect"));
+    EXPECT_EQ(l->recorder.get(), c->getComponent<Recorder>());
+    ASSERT_EQ(l->list.size(), 3u);
+    EXPECT_EQ(l->list[0].get(), c->find("Effect"));
+    EXPECT_EQ(l->list[1].get(), c);
+    EXPECT_EQ(l->list[2].get(), outside);
+    EXPECT_FALSE(c->find("Effect")->activeSelf());
+    EXPECT_EQ(c->layer(), 6);
+  }
+  EXPECT_NE(a->find("Effect"), b->find("Effect"));
+  // The stored template itself never gets calls and never joins the scene.
+  EXPECT_FALSE(t.root->activeInHierarchy());
+  EXPECT_EQ(std::find(engine.roots().begin(), engine.roots().end(), t.root), engine.roots().end());
+}
+
+TEST_F(SceneTest, LoadingALevelReplacesAllButKeptObjects) {
+  std::string err;
+  ASSERT_TRUE(engine.loadLevelNow(0, &err)) << err;
+  SceneObject* kept = engine.createObject("Manager");
+  engine.keepOnLoad(kept);
+  Ref<SceneObject> old = engine.find("Holder");
+  engine.requestLevel(1);
+  EXPECT_EQ(engine.levelIndex(), 0);  // takes effect at the end of the frame
+  run(1);
+  EXPECT_EQ(engine.levelIndex(), 1);
+  EXPECT_EQ(engine.levelCount(), 2);
+  EXPECT_FALSE(old);  // the weak reference tells the object is gone
+  EXPECT_NE(engine.find("Manager"), nullptr);
+  EXPECT_NE(engine.find("Solo"), nullptr);
+  EXPECT_EQ(engine.find("Holder"), nullptr);
+}
+
+TEST_F(SceneTest, OperationsAreCallableByName) {
+  SceneObject* o = engine.createObject("O");
+  auto* rec = o->addComponent<Recorder>();
+  callLog().clear();
+  EXPECT_TRUE(rec->invoke("Ping"));
+  EXPECT_FALSE(rec->invoke("Pong"));
+  EXPECT_EQ(callLog(), (std::vector<std::string>{"r:ping"}));
+}
+
+}  // namespace
+}  // namespace bm::test
