@@ -1,0 +1,72 @@
+#pragma once
+// Sound output on SDL2: mixes the clips of numbered audio sources into the default device.
+//
+// A source plays one clip at a time. Playing a clip on a source replaces whatever that
+// source was playing and starts the new clip from its beginning; different sources sound
+// together. This mirrors a scene's audio sources: the game's sound player owns one source,
+// so a new shot always cuts off the one before it.
+//
+// Mixing happens on SDL's audio thread. The game thread hands clips over under a mutex that
+// the audio thread holds only while it fills one buffer (512 frames, about 12 ms); the audio
+// thread never allocates or frees. Each play copies the clip's samples (a 1 s clip is 176 KB,
+// a few tens of microseconds), so the caller's clip may change or go away right after.
+//
+// Machines without a sound device (build servers, containers) are normal: when the default
+// driver cannot open a device, the output falls back to SDL's "dummy" driver, which runs
+// the mixer in real time and throws the result away. Only when even that fails does the
+// output stay silent; nothing here ever aborts. Headless builds never link this file.
+#include <memory>
+#include <string>
+
+#include "platform/synth.h"
+
+namespace bm {
+
+class AudioOutput {
+ public:
+  AudioOutput();
+  ~AudioOutput();
+  AudioOutput(const AudioOutput&) = delete;
+  AudioOutput& operator=(const AudioOutput&) = delete;
+
+  /// Starts sound output; closes any earlier one first. `muted` opens nothing and every
+  /// play stays silent; that counts as success. Otherwise opens the default device, or the
+  /// dummy driver when that fails (see fallbackReason()). Returns false, with the reason in
+  /// `*error` (when given), only when no driver at all could be started; the output then
+  /// runs silent.
+  bool open(bool muted, std::string* error = nullptr);
+  /// Stops the device and drops every source. Safe to call at any time, also twice.
+  void close();
+
+  /// Plays `clip` on source `sourceId` from its start, replacing the source's current clip.
+  /// `volume` is clamped to [0, 1]. An empty clip just stops the source.
+  void play(int sourceId, const AudioClip& clip, float volume = 1.f);
+  /// Silences the source; a source that plays nothing is left alone.
+  void stop(int sourceId);
+  /// True while the source's clip has not played to its end. Always false when muted or silent.
+  bool isPlaying(int sourceId) const;
+
+  /// A device is running (a real one or the dummy driver).
+  bool isOpen() const { return device_ != 0; }
+  bool muted() const { return muted_; }
+  /// SDL's name of the driver in use ("pulseaudio", "alsa", "dummy", ...), empty when none.
+  const std::string& driver() const { return driver_; }
+  /// Why the default driver failed when the dummy driver is in use; empty otherwise.
+  const std::string& fallbackReason() const { return fallbackReason_; }
+  /// Frames per second that the mixer produces (0 when no device runs).
+  int sampleRate() const;
+
+  struct Mixer;  // state shared with the audio thread
+
+ private:
+  bool tryOpen(const char* driverName, std::string& reason);
+
+  std::unique_ptr<Mixer> mixer_;
+  unsigned device_ = 0;  // SDL_AudioDeviceID
+  bool ownsSubsystem_ = false;
+  bool muted_ = false;
+  std::string driver_;
+  std::string fallbackReason_;
+};
+
+}  // namespace bm
