@@ -8,6 +8,7 @@
 #include "game_components.h"
 #include "platform/dump.h"
 #include "platform/input.h"
+#include "platform/physics/physics.h"
 #include "platform/random.h"
 #include "platform/services.h"
 
@@ -22,10 +23,14 @@ std::string defaultContentDir() {
   return BOTMARCH_CONTENT_DIR;
 }
 
-struct Session::Systems {};
+struct Session::Systems {
+  explicit Systems(Engine& e) : physics(e) {}
+  PhysicsSystem physics;
+};
 
 Session::Session(Options options) : options_(std::move(options)) {}
 Session::~Session() {
+  if (engine_) engine_->unloadScene();  // colliders leave the physics world before it goes
   systems_.reset();
   engine_.reset();
 }
@@ -38,9 +43,9 @@ bool Session::start(std::string* error) {
   Input::state().screenWidth = options_.width;
   Input::state().screenHeight = options_.height;
   engine_ = std::make_unique<Engine>();
-  systems_ = std::make_unique<Systems>();
   std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
   if (!loadProject(content + "/project.json", engine_->project(), error)) return false;
+  systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
   if (!options_.inputScript.empty() && !script_.load(options_.inputScript, error)) return false;
   if (!options_.levelFile.empty()) return engine_->loadLevelFile(options_.levelFile, error);
   return engine_->loadLevelNow(options_.level.value_or(0), error);

@@ -2,6 +2,7 @@
 #include "game_components.h"
 
 #include "platform/builtins.h"
+#include "platform/physics/physics.h"
 
 namespace bm {
 
@@ -9,6 +10,7 @@ void registerGameComponents() {}
 
 void registerAllComponents() {
   registerPlatformComponents();
+  registerPhysicsComponents();
   registerGameComponents();
 }
 

@@ -9,7 +9,14 @@ namespace bm {
 SceneObject::SceneObject(Engine& engine, std::string name, bool prototype)
     : engine_(&engine), name_(std::move(name)), prototype_(prototype) {}
 
-SceneObject::~SceneObject() = default;
+SceneObject::~SceneObject() {
+  // One at a time, last first, so that a component's destructor sees only live siblings.
+  while (!components_.empty()) {
+    std::unique_ptr<Component> c = std::move(components_.back());
+    components_.pop_back();
+    c.reset();
+  }
+}
 
 void SceneObject::setLayer(int l) { layer_ = (l < 0 || l > 31) ? 0 : l; }
 

@@ -1,0 +1,334 @@
+#include "platform/physics/physics.h"
+
+#include <algorithm>
+
+#include "platform/object.h"
+#include "platform/physics/physics_world.h"
+
+namespace bm {
+namespace {
+PhysicsSystem* gCurrent = nullptr;
+
+uint64_t userOf(const Collider& c) { return (static_cast<uint64_t>(c.generation()) << 32) | c.slot(); }
+
+phys::Motion motionFor(const Rigidbody* rb) {
+  if (!rb) return phys::Motion::Static;
+  return rb->isKinematic ? phys::Motion::Kinematic : phys::Motion::Dynamic;
+}
+
+phys::ForceMode toPhys(ForceMode m) {
+  switch (m) {
+    case ForceMode::Force: return phys::ForceMode::Force;
+    case ForceMode::Acceleration: return phys::ForceMode::Acceleration;
+    case ForceMode::Impulse: return phys::ForceMode::Impulse;
+    case ForceMode::VelocityChange: return phys::ForceMode::VelocityChange;
+  }
+  return phys::ForceMode::Force;
+}
+}  // namespace
+
+const std::vector<std::pair<Interpolation, const char*>>& EnumNames<Interpolation>::names() {
+  static const std::vector<std::pair<Interpolation, const char*>> n = {{Interpolation::None, "None"},
+                                                                        {Interpolation::Interpolate, "Interpolate"}};
+  return n;
+}
+
+// ---- colliders -------------------------------------------------------------------------------
+
+Collider::~Collider() {
+  if (system_) system_->remove(*this);
+}
+
+void Collider::onCreate() { rb_ = object()->getComponent<Rigidbody>(); }
+
+void Collider::onEnable() {
+  if (!system_) {
+    if (PhysicsSystem* s = PhysicsSystem::current()) s->add(*this);
+  } else {
+    system_->world().setEnabled(body_, true);
+  }
+}
+
+void Collider::onDisable() {
+  if (system_) system_->world().setEnabled(body_, false);
+}
+
+Rigidbody* Collider::attachedRigidbody() const { return rb_; }
+
+int BoxCollider::shapeKind() const { return static_cast<int>(phys::Shape::Box); }
+void BoxCollider::shapeSize(Vec3& s, float& r, float& h) const {
+  s = size;
+  r = 0.f;
+  h = 0.f;
+}
+int SphereCollider::shapeKind() const { return static_cast<int>(phys::Shape::Sphere); }
+void SphereCollider::shapeSize(Vec3& s, float& r, float& h) const {
+  s = Vec3(0.f);
+  r = radius;
+  h = 0.f;
+}
+int CapsuleCollider::shapeKind() const { return static_cast<int>(phys::Shape::Capsule); }
+void CapsuleCollider::shapeSize(Vec3& s, float& r, float& h) const {
+  s = Vec3(0.f);
+  r = radius;
+  h = height;
+}
+
+// ---- rigid bodies ----------------------------------------------------------------------------
+
+void Rigidbody::onCreate() {
+  for (auto& c : object()->components())
+    if (auto* col = dynamic_cast<Collider*>(c.get())) col->rb_ = this;
+}
+
+Rigidbody::~Rigidbody() {
+  if (!object()) return;
+  for (auto& c : object()->components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->rb_ == this) col->rb_ = nullptr;
+}
+
+Collider* Rigidbody::firstCollider() const {
+  for (auto& c : object()->components())
+    if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->system_) return col;
+  return nullptr;
+}
+
+Vec3 Rigidbody::velocity() const {
+  if (velocityPending_) return pendingVelocity_;
+  Collider* c = firstCollider();
+  return c ? c->system_->world().velocity(c->body_) : Vec3(0.f);
+}
+
+void Rigidbody::setVelocity(const Vec3& v) {
+  Collider* c = firstCollider();
+  if (!c) {
+    pendingVelocity_ = v;
+    velocityPending_ = true;
+    return;
+  }
+  c->system_->sync(*c);  // a body switched to free this frame must be free before it moves
+  c->system_->world().setVelocity(c->body_, v);
+}
+
+void Rigidbody::push(const Vec3& f, ForceMode mode, bool local) {
+  Collider* c = firstCollider();
+  if (!c) return;
+  c->system_->sync(*c);
+  c->system_->world().addForce(c->body_, f, toPhys(mode), local ? phys::Space::Local : phys::Space::World);
+}
+
+void Rigidbody::AddForce(const Vec3& f, ForceMode mode) { push(f, mode, false); }
+void Rigidbody::AddRelativeForce(const Vec3& f, ForceMode mode) { push(f, mode, true); }
+
+// ---- the system ------------------------------------------------------------------------------
+
+PhysicsSystem::PhysicsSystem(Engine& engine)
+    : engine_(engine), world_(std::make_unique<phys::PhysicsWorld>(Layers::current().collisionMatrix())) {
+  gCurrent = this;
+  engine_.addSystem(this);
+  // Colliders that already exist join now.
+  engine_.forEachObject([&](SceneObject& o) {
+    for (auto& c : o.components())
+      if (auto* col = dynamic_cast<Collider*>(c.get()); col && col->isActiveAndEnabled()) add(*col);
+  });
+}
+
+PhysicsSystem::~PhysicsSystem() {
+  for (auto* c : order_) {
+    c->system_ = nullptr;
+    c->body_ = 0;
+  }
+  engine_.removeSystem(this);
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+PhysicsSystem* PhysicsSystem::current() { return gCurrent; }
+
+void PhysicsSystem::add(Collider& c) {
+  if (c.system_ || c.object()->isPrototype()) return;
+  phys::BodyDesc d;
+  d.shape = static_cast<phys::Shape>(c.shapeKind());
+  c.shapeSize(d.size, d.radius, d.height);
+  d.center = c.center;
+  d.isTrigger = c.isTrigger;
+  d.layer = c.object()->layer();
+  Rigidbody* rb = c.rb_;
+  d.motion = motionFor(rb);
+  d.mass = rb ? std::max(rb->mass, 1e-4f) : 1.f;
+  d.useGravity = rb ? rb->useGravity : false;
+  d.interpolate = rb && rb->interpolation == Interpolation::Interpolate;
+  d.user = userOf(c);
+  SceneObject& o = *c.object();
+  c.lastPos_ = o.position();
+  c.lastRot_ = o.rotation();
+  c.lastScale_ = o.lossyScale();
+  c.body_ = world_->create(d, c.lastPos_, c.lastRot_, c.lastScale_);
+  c.system_ = this;
+  c.sentTrigger_ = d.isTrigger;
+  c.sentLayer_ = d.layer;
+  c.sentMotion_ = static_cast<int>(d.motion);
+  c.sentGravity_ = d.useGravity;
+  c.sentCenter_ = d.center;
+  c.sentSize_ = d.size;
+  c.sentRadius_ = d.radius;
+  c.sentHeight_ = d.height;
+  colliders_[d.user] = &c;
+  order_.push_back(&c);
+  if (rb && rb->velocityPending_) {
+    world_->setVelocity(c.body_, rb->pendingVelocity_);
+    rb->velocityPending_ = false;
+  }
+}
+
+void PhysicsSystem::remove(Collider& c) {
+  if (c.system_ != this) return;
+  world_->destroy(c.body_);
+  colliders_.erase(userOf(c));
+  order_.erase(std::find(order_.begin(), order_.end(), &c));
+  c.system_ = nullptr;
+  c.body_ = 0;
+}
+
+void PhysicsSystem::sync(Collider& c) {
+  SceneObject& o = *c.object();
+  Rigidbody* rb = c.rb_;
+  phys::Motion motion = motionFor(rb);
+  if (static_cast<int>(motion) != c.sentMotion_) {
+    world_->setMotion(c.body_, motion);
+    c.sentMotion_ = static_cast<int>(motion);
+  }
+  bool gravity = rb && rb->useGravity;
+  if (gravity != c.sentGravity_) {
+    world_->setGravity(c.body_, gravity);
+    c.sentGravity_ = gravity;
+  }
+  if (rb) world_->setInterpolate(c.body_, rb->interpolation == Interpolation::Interpolate);
+  if (c.isTrigger != c.sentTrigger_) {
+    world_->setTrigger(c.body_, c.isTrigger);
+    c.sentTrigger_ = c.isTrigger;
+  }
+  if (o.layer() != c.sentLayer_) {
+    world_->setLayer(c.body_, o.layer());
+    c.sentLayer_ = o.layer();
+  }
+  Vec3 size;
+  float radius, height;
+  c.shapeSize(size, radius, height);
+  if (size != c.sentSize_ || radius != c.sentRadius_ || height != c.sentHeight_ || c.center != c.sentCenter_) {
+    phys::BodyDesc d;
+    d.shape = static_cast<phys::Shape>(c.shapeKind());
+    d.size = size;
+    d.radius = radius;
+    d.height = height;
+    d.center = c.center;
+    world_->setShape(c.body_, d);
+    c.sentSize_ = size;
+    c.sentRadius_ = radius;
+    c.sentHeight_ = height;
+    c.sentCenter_ = c.center;
+  }
+  // Static and kinematic bodies follow their object; a free body only when the game moved
+  // the object itself since the last step (a teleport).
+  Vec3 p = o.position();
+  Quat q = o.rotation();
+  Vec3 s = o.lossyScale();
+  if (motion != phys::Motion::Dynamic || p != c.lastPos_ || q != c.lastRot_ || s != c.lastScale_) {
+    world_->setPose(c.body_, p, q, s);
+    c.lastPos_ = p;
+    c.lastRot_ = q;
+    c.lastScale_ = s;
+  }
+}
+
+void PhysicsSystem::physicsStep(float dt) {
+  for (size_t i = 0; i < order_.size(); ++i) {
+    Collider* c = order_[i];
+    if (c->isActiveAndEnabled()) sync(*c);
+  }
+  world_->step(dt);
+  // Free bodies move their objects.
+  for (auto* c : order_) {
+    if (c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic) || !c->isActiveAndEnabled()) continue;
+    Vec3 p;
+    Quat q;
+    world_->pose(c->body_, p, q);
+    SceneObject& o = *c->object();
+    o.setPosition(p);
+    o.setRotation(q);
+    c->lastPos_ = o.position();
+    c->lastRot_ = o.rotation();
+  }
+  deliver();
+}
+
+void PhysicsSystem::deliver() {
+  // Copy the lists: a handler may change the world.
+  std::vector<phys::Contact> triggers = world_->triggerEntries();
+  std::vector<phys::Contact> collisions = world_->collisionBegins();
+  auto find = [&](uint64_t user) -> Collider* {
+    auto it = colliders_.find(user);
+    return it == colliders_.end() ? nullptr : it->second;
+  };
+  auto send = [](Collider* to, Collider* other, bool trigger) {
+    SceneObject* o = to->object();
+    if (!o->activeInHierarchy()) return;
+    // Indexing: a handler may add components.
+    for (size_t i = 0; i < o->components().size(); ++i) {
+      Component* comp = o->components()[i].get();
+      if (!comp->isActiveAndEnabled()) continue;
+      if (trigger) {
+        comp->onTriggerEnter(*other);
+      } else {
+        Collision col{other, other->object(), other->attachedRigidbody()};
+        comp->onCollisionEnter(col);
+      }
+      if (!o->activeInHierarchy()) return;
+    }
+  };
+  for (const auto& ct : triggers) {
+    Collider* a = find(ct.a);
+    Collider* b = find(ct.b);
+    if (a && b) send(a, b, true);
+    a = find(ct.a);
+    b = find(ct.b);
+    if (a && b) send(b, a, true);
+  }
+  for (const auto& ct : collisions) {
+    Collider* a = find(ct.a);
+    Collider* b = find(ct.b);
+    if (a && b) send(a, b, false);
+    a = find(ct.a);
+    b = find(ct.b);
+    if (a && b) send(b, a, false);
+  }
+}
+
+std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float radius, LayerMask mask) const {
+  // The world holds the layers of the last step; a layer changed since then counts already,
+  // so ask for every layer and filter on the objects' current ones.
+  scratch_.clear();
+  world_->overlapSphere(center, radius, 0xFFFFFFFFu, scratch_);
+  std::vector<Collider*> out;
+  for (uint64_t u : scratch_) {
+    auto it = colliders_.find(u);
+    if (it == colliders_.end()) continue;
+    Collider* c = it->second;
+    if (c->isActiveAndEnabled() && mask.contains(c->object()->layer())) out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<Collider*> Physics::OverlapSphere(const Vec3& center, float radius, LayerMask mask) {
+  PhysicsSystem* s = PhysicsSystem::current();
+  return s ? s->overlapSphere(center, radius, mask) : std::vector<Collider*>{};
+}
+
+void registerPhysicsComponents() {
+  auto& r = ComponentRegistry::instance();
+  r.ensure<BoxCollider>();
+  r.ensure<SphereCollider>();
+  r.ensure<CapsuleCollider>();
+  r.ensure<Rigidbody>();
+}
+
+}  // namespace bm
