@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <chrono>
 #include <functional>
 
 #include "platform/level_loader.h"
@@ -227,6 +228,31 @@ void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_
 
 // ---- the frame -----------------------------------------------------------------------------
 
+void Engine::setProfiling(bool on) {
+  profiling_ = on;
+  if (on) profile_ = FrameProfile{};
+}
+
+namespace {
+/// Adds the time since the last mark to a profile entry, when profiling.
+class Stopwatch {
+ public:
+  explicit Stopwatch(bool on) : on_(on) {
+    if (on_) last_ = std::chrono::steady_clock::now();
+  }
+  void mark(double& into) {
+    if (!on_) return;
+    auto now = std::chrono::steady_clock::now();
+    into += std::chrono::duration<double, std::milli>(now - last_).count();
+    last_ = now;
+  }
+
+ private:
+  bool on_;
+  std::chrono::steady_clock::time_point last_;
+};
+}  // namespace
+
 void Engine::frame(float unscaledDt) {
   gCurrent = this;
   TimeState& t = time_;
@@ -236,6 +262,8 @@ void Engine::frame(float unscaledDt) {
   t.time += t.deltaTime;
   t.unscaledTime += unscaledDt;
   routines_.setClock(t.frameCount, t.time);
+  Stopwatch watch(profiling_);
+  if (profiling_) ++profile_.frames;
 
   // 1. physics steps
   t.physicsAccumulator += t.deltaTime;
@@ -252,7 +280,9 @@ void Engine::frame(float unscaledDt) {
     for (auto* s : systems_) s->physicsStep(t.fixedDeltaTime);
     t.deltaTime = frameDt;
     t.inPhysicsStep = false;
+    if (profiling_) ++profile_.physicsSteps;
   }
+  watch.mark(profile_.physicsMs);
 
   // 2. before the first frame
   if (!startQueue_.empty()) {
@@ -269,22 +299,28 @@ void Engine::frame(float unscaledDt) {
     }
   }
 
+  watch.mark(profile_.startMs);
   // 3. per-frame calls
   for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
     Component* c = updateList_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->onUpdate();
   }
+  watch.mark(profile_.updateMs);
   // 4. routines
   routines_.runFramePhase();
+  watch.mark(profile_.routinesMs);
   // 5. after all per-frame calls
   for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
     Component* c = lateList_[i];
     if (c && c->started_ && c->isActiveAndEnabled()) c->onLateUpdate();
   }
+  watch.mark(profile_.lateMs);
   // 6. drawing
   if (drawHook) drawHook();
+  watch.mark(profile_.drawMs);
   // 7. end of frame
   routines_.runEndOfFramePhase();
+  watch.mark(profile_.endOfFrameMs);
   // 8. deferred work
   if (pendingLevel_ >= 0) {
     int index = pendingLevel_;
@@ -298,6 +334,7 @@ void Engine::frame(float unscaledDt) {
     destroyNow(queue);
   }
   compactLists();
+  watch.mark(profile_.deferredMs);
 }
 
 // ---- levels --------------------------------------------------------------------------------

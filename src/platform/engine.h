@@ -39,6 +39,21 @@ struct TimeState {
   double physicsAccumulator = 0.0;
 };
 
+/// Wall-clock cost of the parts of the frame, summed over the frames run while profiling is on
+/// (for benchmarks; never read by the simulation).
+struct FrameProfile {
+  double physicsMs = 0.0;   // physics-step calls, the steps and their notifications
+  double startMs = 0.0;     // before-first-frame calls
+  double updateMs = 0.0;    // per-frame calls
+  double routinesMs = 0.0;  // next-frame and seconds routines
+  double lateMs = 0.0;      // after-all-per-frame calls
+  double drawMs = 0.0;      // the draw hook (windowed only)
+  double endOfFrameMs = 0.0;
+  double deferredMs = 0.0;  // level loads and destruction
+  uint64_t frames = 0;
+  uint64_t physicsSteps = 0;
+};
+
 /// Engine-wide services that take part in the frame (physics).
 class EngineSystem {
  public:
@@ -96,6 +111,9 @@ class Engine {
   void frame(float unscaledDt);
   std::function<void()> drawHook;
   void addSystem(EngineSystem* s) { systems_.push_back(s); }
+  /// Turns the wall-clock frame profile on or off (it is reset when turned on).
+  void setProfiling(bool on);
+  const FrameProfile& profile() const { return profile_; }
   void removeSystem(EngineSystem* s);
 
   // --- levels
@@ -139,6 +157,8 @@ class Engine {
   std::map<std::string, Template> templates_;
   TimeState time_;
   RoutineScheduler routines_;
+  bool profiling_ = false;
+  FrameProfile profile_;
   Project project_;
   int levelIndex_ = -1;
   std::string levelFile_;
