@@ -25,13 +25,13 @@ bool InputScript::load(const std::string& path, std::string* error) {
       return fail("unknown key \"" + it.key() + "\" (a script has events)");
     }
   const json& ev = root["events"];
-  std::vector<InputEvent> events;
+  std::vector<ScriptEvent> events;
   for (size_t i = 0; i < ev.size(); ++i) {
     std::string base = "/events/" + std::to_string(i);
     ptr = base;
     const json& e = ev[i];
     if (!e.is_object()) return fail("expected an event object, got " + jsonTypeName(e));
-    InputEvent out;
+    ScriptEvent out;
     out.where = base;
     if (!e.contains("frame") || !e["frame"].is_number_integer() || e["frame"].get<long long>() < 1)
       return fail("an event needs a \"frame\": a whole number from 1");
@@ -69,7 +69,7 @@ bool InputScript::load(const std::string& path, std::string* error) {
     }
     events.push_back(std::move(out));
   }
-  std::stable_sort(events.begin(), events.end(), [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+  std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
   events_ = std::move(events);
   next_ = 0;
   return true;
@@ -87,7 +87,7 @@ bool pressButton(Engine& engine, const std::string& operation) {
 void InputScript::apply(uint64_t frame, Engine& engine, std::vector<std::string>* warnings) {
   InputState& in = Input::state();
   while (next_ < events_.size() && events_[next_].frame <= frame) {
-    const InputEvent& e = events_[next_++];
+    const ScriptEvent& e = events_[next_++];
     if (e.frame < frame) continue;
     if (e.joystick) {
       in.joystickScripted = true;

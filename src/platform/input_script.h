@@ -11,7 +11,7 @@ namespace bm {
 
 class Engine;
 
-struct InputEvent {
+struct ScriptEvent {
   uint64_t frame = 0;
   std::optional<float> joystick;       // value in [-1, 1]
   bool joystickRelease = false;        // "joystick": null gives the joystick back to the pointer
@@ -34,7 +34,7 @@ class InputScript {
   uint64_t lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
 
  private:
-  std::vector<InputEvent> events_;  // sorted by frame, stable
+  std::vector<ScriptEvent> events_;  // sorted by frame, stable
   size_t next_ = 0;
   std::optional<float> mouseX_;
 };
