@@ -40,7 +40,10 @@ void LineRenderer::SetPosition(int i, const Vec3& p) {
   if (i >= 0 && i < positionCount()) positions[static_cast<size_t>(i)] = p;
 }
 
-void Effect::onEnable() { startedAt = Time::time(); }
+void Effect::Replay() {
+  startedAt = Time::time();
+  ++plays;
+}
 
 Camera* Camera::main() {
   Camera* first = nullptr;

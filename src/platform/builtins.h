@@ -90,13 +90,16 @@ class Effect : public Component {
   float size = 0.15f;
   float lifetime = 0.8f;
   bool loop = true;
-  double startedAt = 0.0;  // scaled time of the last activation
+  int plays = 0;           // how often the burst started (activation or Replay)
+  double startedAt = 0.0;  // scaled time of the last start
 
-  void onEnable() override;
+  void onEnable() override { Replay(); }
+  /// Starts the burst again from its beginning.
+  void Replay();
   static void describe(FieldList<Effect>& f) {
     f.field("style", &Effect::style).field("color", &Effect::color).field("count", &Effect::count)
         .field("speed", &Effect::speed).field("size", &Effect::size).field("lifetime", &Effect::lifetime)
-        .field("loop", &Effect::loop);
+        .field("loop", &Effect::loop).field("plays", &Effect::plays).operation("Replay", &Effect::Replay);
   }
 };
 
@@ -119,9 +122,9 @@ class Camera : public Component {
 class Light : public Component {
  public:
   static constexpr const char* kTypeName = "Light";
-  Vec4 color{1.f, 0.97f, 0.9f, 1.f};
+  Vec4 color{0.62f, 0.6f, 0.55f, 1.f};  // direct light; with the ambient it sums to about 1
   float intensity = 1.f;
-  Vec4 ambient{0.45f, 0.5f, 0.6f, 1.f};
+  Vec4 ambient{0.42f, 0.45f, 0.52f, 1.f};
   bool shadows = true;
   static void describe(FieldList<Light>& f) {
     f.field("color", &Light::color).field("intensity", &Light::intensity).field("ambient", &Light::ambient)

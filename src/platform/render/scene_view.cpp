@@ -1,0 +1,253 @@
+#include "platform/render/scene_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/input.h"
+
+namespace bm {
+namespace {
+
+Vec3 rgb(const Vec4& c) { return Vec3(c.x, c.y, c.z); }
+
+Animator* animatorFor(SceneObject* o) {
+  for (SceneObject* a = o; a; a = a->parent())
+    if (auto* an = a->getComponent<Animator>()) return an;
+  return nullptr;
+}
+
+}  // namespace
+
+SceneView::SceneView(Renderer& renderer, const Project& project)
+    : renderer_(renderer), modelDir_(project.resolve(project.modelDir)) {}
+
+const SceneView::ModelEntry* SceneView::model(const std::string& name) {
+  auto it = models_.find(name);
+  if (it != models_.end()) return it->second.id >= 0 ? &it->second : nullptr;
+  ModelEntry e;
+  ModelLoadResult r = loadModelFile(modelDir_ + "/" + name + ".json");
+  if (!r.ok()) {
+    if (!warned_[name]) std::fprintf(stderr, "botmarch: %s\n", r.error.c_str());
+    warned_[name] = true;
+    models_[name] = e;
+    return nullptr;
+  }
+  e.def = *r.model;
+  e.id = renderer_.registerModel(e.def);
+  // Distant robots use the low-detail model when there is one.
+  if (name.find("_low") == std::string::npos && std::filesystem::exists(modelDir_ + "/" + name + "_low.json")) {
+    if (const ModelEntry* low = model(name + "_low")) e.lod = low->id;
+  }
+  auto& slot = models_[name];
+  slot = std::move(e);
+  return &slot;
+}
+
+void SceneView::addRenderer(MeshRenderer& r, draw::DrawList& out, float dt) {
+  const ModelEntry* m = model(r.model);
+  if (!m) return;
+  draw::ModelInstance inst;
+  inst.model = m->id;
+  inst.world = r.object()->localToWorld();
+  for (size_t i = 0; i < draw::kMaxSlots; ++i)
+    inst.colours[i] = i < r.materials.size() && r.materials[i] ? r.materials[i]->color : Vec4(1.f);
+  inst.castShadow = r.castShadows;
+  inst.lodModel = m->lod;
+  inst.lodDistance = m->lod >= 0 ? 28.f : 0.f;
+  if (Animator* an = animatorFor(r.object())) {
+    PoseSlot& ps = poses_[an->slot()];
+    if (ps.generation != an->generation()) {
+      ps = PoseSlot{};
+      ps.generation = an->generation();
+    }
+    advancePose(ps.state, an->flags, dt * an->speed);
+    // Instances whose pose rounds to the same state share one set of part matrices.
+    std::array<int, kPoseCount> w{};
+    for (int i = 0; i < kPoseCount; ++i) w[i] = static_cast<int>(std::lround(ps.state.weight[i] * 16.f));
+    int death = static_cast<int>(std::lround(ps.state.deathTime * 30.f));
+    auto key = std::make_tuple(m->id, w, death, ps.state.walking ? 1 : 0);
+    auto found = poseCache_.find(key);
+    if (found != poseCache_.end()) {
+      inst.pose = found->second;
+    } else {
+      std::vector<Mat4> parts;
+      evaluatePose(m->def, ps.state, static_cast<float>(Time::time()), parts);
+      inst.pose = static_cast<int>(out.poseMatrices.size());
+      out.poseMatrices.insert(out.poseMatrices.end(), parts.begin(), parts.end());
+      poseCache_[key] = inst.pose;
+    }
+    // Dying robots keep their rest-pose low-detail model from hiding the fall.
+    if (ps.state.deathTime > 0.f) inst.lodModel = -1;
+  }
+  out.models.push_back(inst);
+}
+
+void SceneView::addRoad(TrackPath& t, draw::DrawList& out) {
+  auto key = std::make_pair(t.slot(), t.generation());
+  auto it = roads_.find(key);
+  if (it == roads_.end()) {
+    const PathData& p = t.path();
+    MeshData mesh;
+    float len = p.length();
+    int steps = std::max(2, static_cast<int>(len / 1.f));
+    float half = t.roadWidth * 0.5f;
+    // Road, then a white edge line on each side, as three strips.
+    struct Strip {
+      float from, to, lift;
+      Vec4 colour;
+    };
+    const Strip strips[] = {{-half, half, 0.02f, {0.6f, 0.63f, 0.7f, 1.f}},
+                            {-half - 0.35f, -half, 0.03f, {1.f, 1.f, 1.f, 1.f}},
+                            {half, half + 0.35f, 0.03f, {1.f, 1.f, 1.f, 1.f}}};
+    for (const Strip& s : strips) {
+      uint32_t base = static_cast<uint32_t>(mesh.vertices.size());
+      for (int i = 0; i <= steps; ++i) {
+        float d = len * static_cast<float>(i) / static_cast<float>(steps);
+        Vec3 c = p.pointAtDistance(d, EndOfPath::Stop);
+        Quat q = p.rotationAtDistance(d, EndOfPath::Stop);
+        Vec3 right = q * kRight;
+        Vec3 up = q * kUp;
+        mesh.vertices.push_back({c + right * s.from + up * s.lift, up, s.colour});
+        mesh.vertices.push_back({c + right * s.to + up * s.lift, up, s.colour});
+      }
+      for (int i = 0; i < steps; ++i) {
+        uint32_t a = base + static_cast<uint32_t>(i) * 2;
+        // Wound so that the face points up (+y).
+        mesh.indices.insert(mesh.indices.end(), {a, a + 2, a + 1, a + 1, a + 2, a + 3});
+      }
+    }
+    it = roads_.emplace(key, renderer_.registerMesh(mesh)).first;
+  }
+  draw::MeshInstance inst;
+  inst.mesh = it->second;
+  out.meshes.push_back(inst);
+}
+
+void SceneView::addUi(SceneObject& o, draw::DrawList& out, float scale) {
+  if (!o.activeInHierarchy()) return;
+  if (auto* rect = o.getComponent<UiRect>()) {
+    ScreenRect r = rect->screenRect();
+    if (auto* img = o.getComponent<UiImage>(); img && img->enabled()) {
+      // Panels and rounded buttons are drawn as rounded rectangles, sharp at any size.
+      if (img->sprite.empty() || img->sprite == "panel") {
+        out.ui.push_back(draw::UiRect{r.min, r.size(), img->color, 18.f * scale});
+      } else if (img->sprite == "rounded") {
+        out.ui.push_back(draw::UiRect{r.min, r.size(), img->color, std::min(r.size().x, r.size().y) * 0.3f});
+      } else {
+        out.ui.push_back(draw::UiImage{img->sprite, r.min, r.size(), img->color});
+      }
+    }
+    if (auto* text = o.getComponent<UiText>(); text && text->enabled()) {
+      draw::UiText t;
+      t.text = text->text;
+      t.size = text->fontSize * scale;
+      t.colour = text->color;
+      t.align = text->alignment == TextAlign::Left ? draw::Align::Left
+                : text->alignment == TextAlign::Right ? draw::Align::Right
+                                                       : draw::Align::Centre;
+      t.position = {text->alignment == TextAlign::Left ? r.min.x : text->alignment == TextAlign::Right ? r.max.x : r.center().x,
+                    r.center().y};
+      t.outline = 0.06f;
+      t.outlineColour = {0.f, 0.f, 0.f, 0.45f * text->color.w};
+      out.ui.push_back(t);
+    }
+  }
+  if (auto* js = o.getComponent<FloatingJoystick>(); js && js->enabled() && joystickTouch_) {
+    const InputState& in = Input::state();
+    float radius = js->radius * scale;
+    Vec2 c = in.pointerDownPosition;
+    Vec2 knob = c + Vec2(std::clamp(in.pointerPosition.x - c.x, -radius, radius), 0.f);
+    out.ui.push_back(draw::UiImage{"circle", c - Vec2(radius * 1.25f), Vec2(radius * 2.5f), {0.f, 0.f, 0.f, 0.18f}});
+    out.ui.push_back(draw::UiImage{"ring", c - Vec2(radius * 1.25f), Vec2(radius * 2.5f), {1.f, 1.f, 1.f, 0.6f}});
+    out.ui.push_back(draw::UiImage{"circle", knob - Vec2(radius * 0.55f), Vec2(radius * 1.1f), {1.f, 1.f, 1.f, 0.9f}});
+  }
+  for (auto* ch : o.children()) addUi(*ch, out, scale);
+}
+
+void SceneView::addCanvas(Canvas& c, draw::DrawList& out) { addUi(*c.object(), out, c.scale()); }
+
+void SceneView::build(Engine& engine, draw::DrawList& out, float dt) {
+  out.clearItems();
+  poseCache_.clear();
+  out.viewport = {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+  if (Camera* cam = Camera::main()) {
+    out.camera.position = cam->object()->position();
+    out.camera.rotation = cam->object()->rotation();
+    out.camera.fovY = cam->fieldOfView;
+    out.camera.nearPlane = cam->nearClip;
+    out.camera.farPlane = cam->farClip;
+    out.sky.clear = cam->clearColor;
+  }
+  bool lit = false;
+  std::vector<Canvas*> canvases;
+  engine.forEachObject([&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    for (auto& comp : o.components()) {
+      Component* c = comp.get();
+      if (!c->enabled()) continue;
+      if (auto* r = dynamic_cast<MeshRenderer*>(c)) {
+        addRenderer(*r, out, dt);
+      } else if (auto* l = dynamic_cast<LineRenderer*>(c)) {
+        if (l->positions.size() < 2) continue;
+        draw::Line line;
+        for (auto& p : l->positions) line.points.push_back(l->useWorldSpace ? p : o.transformPoint(p));
+        line.startWidth = l->startWidth;
+        line.endWidth = l->endWidth;
+        line.colour = l->color;
+        out.lines.push_back(std::move(line));
+      } else if (auto* e = dynamic_cast<Effect*>(c)) {
+        draw::ParticleBurst b;
+        b.origin = o.position();
+        b.colour = e->color;
+        float age = static_cast<float>(Time::time() - e->startedAt);
+        b.age = e->loop && e->lifetime > 0.f ? std::fmod(age, e->lifetime * 1.5f) : age;
+        b.seed = e->slot() * 2654435761u + 1u;
+        b.count = e->count;
+        b.speed = e->speed;
+        b.size = e->size;
+        b.lifetime = e->lifetime;
+        out.particles.push_back(b);
+      } else if (auto* t = dynamic_cast<WorldText*>(c)) {
+        draw::WorldText w;
+        w.position = o.position();
+        w.text = t->text;
+        w.size = t->fontSize;
+        w.sizeInPixels = false;
+        w.colour = t->color;
+        w.outline = t->outline ? 0.08f : 0.f;
+        out.texts.push_back(std::move(w));
+      } else if (auto* tr = dynamic_cast<TrackPath*>(c)) {
+        addRoad(*tr, out);
+      } else if (auto* li = dynamic_cast<Light*>(c); li && !lit) {
+        lit = true;
+        out.light.direction = o.forward();
+        out.light.colour = rgb(li->color) * li->intensity;
+        out.light.ambient = rgb(li->ambient);
+        out.light.shadows = li->shadows;
+      } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
+        canvases.push_back(cv);
+      }
+    }
+  });
+  // Shadows cover the area the camera looks at.
+  Vec3 fwd = out.camera.rotation * kForward;
+  out.light.shadowFocus = out.camera.position + fwd * 14.f;
+  out.light.shadowFocus.y = 0.f;
+  std::stable_sort(canvases.begin(), canvases.end(), [](Canvas* a, Canvas* b) { return a->sortOrder < b->sortOrder; });
+  for (Canvas* c : canvases) addCanvas(*c, out);
+}
+
+UiButton* SceneView::buttonAt(Engine& engine, const Vec2& pixel) const {
+  UiButton* hit = nullptr;  // the last one drawn is on top
+  engine.forEachObject([&](SceneObject& o) {
+    if (!o.activeInHierarchy()) return;
+    auto* b = o.getComponent<UiButton>();
+    auto* r = o.getComponent<UiRect>();
+    if (b && r && b->enabled() && b->interactable && r->screenRect().contains(pixel)) hit = b;
+  });
+  return hit;
+}
+
+}  // namespace bm

@@ -1,0 +1,54 @@
+#pragma once
+// Fills the renderer's draw list from the scene each frame: the main camera, the light, every
+// active renderer (posed by its Animator), lines, effects, world labels, the track as a road,
+// and the screen UI of every canvas. It only reads the scene.
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/builtins.h"
+#include "platform/engine.h"
+#include "platform/model.h"
+#include "platform/render/draw_list.h"
+#include "platform/render/renderer.h"
+
+namespace bm {
+
+class SceneView {
+ public:
+  SceneView(Renderer& renderer, const Project& project);
+  /// Builds this frame's draw list. `dt` is the frame's scaled time (poses advance by it).
+  void build(Engine& engine, draw::DrawList& out, float dt);
+  /// The topmost active, interactable button under a window pixel, or null.
+  UiButton* buttonAt(Engine& engine, const Vec2& pixel) const;
+  /// Set while a finger or the mouse is down on the game (not on a button): draws the joystick.
+  void setJoystickTouch(bool down) { joystickTouch_ = down; }
+
+ private:
+  struct ModelEntry {
+    int id = -1;
+    int lod = -1;
+    ModelDef def;
+  };
+  const ModelEntry* model(const std::string& name);
+  void addRenderer(MeshRenderer& r, draw::DrawList& out, float dt);
+  void addRoad(TrackPath& t, draw::DrawList& out);
+  void addCanvas(Canvas& c, draw::DrawList& out);
+  void addUi(SceneObject& o, draw::DrawList& out, float scale);
+
+  Renderer& renderer_;
+  std::string modelDir_;
+  std::map<std::string, ModelEntry> models_;
+  std::map<std::string, bool> warned_;
+  struct PoseSlot {
+    PoseState state;
+    uint32_t generation = 0;
+  };
+  std::unordered_map<uint32_t, PoseSlot> poses_;  // by animator slot
+  std::map<std::tuple<int, std::array<int, kPoseCount>, int, int>, int> poseCache_;
+  std::map<std::pair<uint32_t, uint32_t>, int> roads_;  // track component -> mesh
+  bool joystickTouch_ = false;
+};
+
+}  // namespace bm
