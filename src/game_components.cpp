@@ -1,12 +1,36 @@
 // Registers every component type of the game with the platform's registry.
 #include "game_components.h"
 
+#include "army/army_report.h"
+#include "army/canvas_controller.h"
+#include "army/game_manager.h"
+#include "army/player_robot.h"
+#include "army/robot_pools.h"
+#include "army/row_robot_controller.h"
 #include "platform/builtins.h"
+#include "platform/dump.h"
 #include "platform/physics/physics.h"
+#include "presentation/simple_follow_camera.h"
+#include "units/single_robot_controller.h"
 
 namespace bm {
 
-void registerGameComponents() {}
+void registerGameComponents() {
+  auto& r = ComponentRegistry::instance();
+  r.ensure<PlayerRobot>();
+  r.ensure<RowRobotController>();
+  r.ensure<PoolSingleRobot>();
+  r.ensure<PoolingRobot>();
+  r.ensure<CanvasController>();
+  r.ensure<GameManager>();
+  r.ensure<SingleRobotController>();
+  r.ensure<SimpleFollowCamera>();
+  static bool reportAdded = false;  // registration may run more than once (tests, sessions)
+  if (!reportAdded) {
+    Report::addContributor(addArmyReport);
+    reportAdded = true;
+  }
+}
 
 void registerAllComponents() {
   registerPlatformComponents();

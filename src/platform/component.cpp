@@ -15,11 +15,20 @@ void Component::setEnabled(bool on) {
   enabled_ = on;
   if (!object_ || !object_->activeInHierarchy()) return;
   if (on && !enabledCalled_) {
-    enabledCalled_ = true;
+    markEnabled();
     onEnable();
   } else if (!on && enabledCalled_) {
     enabledCalled_ = false;
     onDisable();
+  }
+}
+
+void Component::markEnabled() {
+  enabledCalled_ = true;
+  // Components on inactive objects wait outside the start queue until they are activated.
+  if (!started_ && !startQueued_ && object_ && !object_->isPrototype()) {
+    startQueued_ = true;
+    object_->engine().queueStart(*this);
   }
 }
 

@@ -77,12 +77,15 @@ class Component : public EngineObject {
   friend class SceneObject;
   friend class Engine;
   friend class RoutineScheduler;
+  /// Active and enabled from now on: due for onStart if it never had it.
+  void markEnabled();
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
   bool created_ = false;  // onCreate has run
   bool started_ = false;  // onStart has run
-  bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run
+  bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run: active and enabled
+  bool startQueued_ = false;
   unsigned hooks_ = 0;
   std::vector<std::shared_ptr<RoutineState>> routines_;
 };

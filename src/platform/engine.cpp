@@ -163,7 +163,6 @@ void Engine::attachComponent(Component& c) {
   if (c.hooks_ & kHookUpdate) updateList_.push_back(&c);
   if (c.hooks_ & kHookLateUpdate) lateList_.push_back(&c);
   if (c.hooks_ & kHookPhysicsStep) physicsList_.push_back(&c);
-  startQueue_.push_back(&c);
 }
 
 void Engine::detachComponent(Component& c) {
@@ -275,7 +274,7 @@ void Engine::frame(float unscaledDt) {
     t.deltaTime = t.fixedDeltaTime;
     for (size_t i = 0, n = physicsList_.size(); i < n; ++i) {
       Component* c = physicsList_[i];
-      if (c && c->started_ && c->isActiveAndEnabled()) c->onPhysicsStep();
+      if (c && c->started_ && c->enabledCalled_) c->onPhysicsStep();
     }
     for (auto* s : systems_) s->physicsStep(t.fixedDeltaTime);
     t.deltaTime = frameDt;
@@ -289,12 +288,14 @@ void Engine::frame(float unscaledDt) {
     std::vector<Component*> queue;
     queue.swap(startQueue_);
     for (Component* c : queue) {
-      if (!c || c->started_) continue;
-      if (c->isActiveAndEnabled()) {
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_) continue;
+      // One that was deactivated or disabled again after it was queued is queued anew when it
+      // is next activated and enabled.
+      if (c->enabledCalled_) {
         c->started_ = true;
         c->onStart();
-      } else {
-        startQueue_.push_back(c);  // starts when it first becomes active and enabled
       }
     }
   }
@@ -303,7 +304,7 @@ void Engine::frame(float unscaledDt) {
   // 3. per-frame calls
   for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
     Component* c = updateList_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->onUpdate();
+    if (c && c->started_ && c->enabledCalled_) c->onUpdate();
   }
   watch.mark(profile_.updateMs);
   // 4. routines
@@ -312,7 +313,7 @@ void Engine::frame(float unscaledDt) {
   // 5. after all per-frame calls
   for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
     Component* c = lateList_[i];
-    if (c && c->started_ && c->isActiveAndEnabled()) c->onLateUpdate();
+    if (c && c->started_ && c->enabledCalled_) c->onLateUpdate();
   }
   watch.mark(profile_.lateMs);
   // 6. drawing

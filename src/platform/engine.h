@@ -139,6 +139,7 @@ class Engine {
 
   // --- internal, for SceneObject and Component
   void attachComponent(Component& c);
+  void queueStart(Component& c) { startQueue_.push_back(&c); }
   void detachComponent(Component& c);
   void setRoot(SceneObject* o, bool root);
   void runCreation(SceneObject& o);

@@ -40,7 +40,7 @@ void SceneObject::refreshActive(bool parentActive) {
           c.onCreate();
         }
         if (c.enabled_ && !c.enabledCalled_ && activeInHierarchy_) {
-          c.enabledCalled_ = true;
+          c.markEnabled();
           c.onEnable();
         }
       } else {
@@ -218,7 +218,7 @@ Component* SceneObject::addComponent(const TypeInfo& type) {
     raw->created_ = true;
     raw->onCreate();
     if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_) {
-      raw->enabledCalled_ = true;
+      raw->markEnabled();
       raw->onEnable();
     }
   }

@@ -9,6 +9,7 @@
 #include "platform/builtins.h"
 #include "platform/engine.h"
 #include "platform/level_loader.h"
+#include "scratch_file.h"
 
 namespace bm::test {
 
@@ -94,7 +95,7 @@ class EngineTest : public ::testing::Test {
   }
   /// Writes `text` into a file of the test's temporary folder and returns its path.
   std::string writeFile(const std::string& name, const std::string& text) {
-    std::string path = ::testing::TempDir() + "/" + name;
+    std::string path = scratchFile(name);
     std::ofstream(path) << text;
     return path;
   }

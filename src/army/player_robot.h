@@ -1,0 +1,153 @@
+#pragma once
+// PlayerRobot: the player's robot army. One per level, reached through `instance`.
+//
+// On creation it builds the starting rows; every frame it runs along the track at `speed`
+// (track units per second of scaled time), turns the floating joystick into a sideways offset,
+// appends one entry to each trail list, and ends the level when the track is passed (won) or
+// the last robot is gone (failed). It also holds the state the rows, robots and enemies share:
+// the rows (`rowsList`, front row first), the robot count, the target queues and slow motion.
+//
+// Distances are track units along the track path; angles are degrees; times are seconds of
+// scaled time unless a name says otherwise.
+#include <string>
+#include <vector>
+
+#include "platform/assets.h"
+#include "platform/builtins.h"
+#include "platform/component.h"
+#include "platform/fields.h"
+#include "platform/handle.h"
+#include "platform/layers.h"
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+#include "platform/track_path.h"
+
+namespace bm {
+
+class Collider;
+class RowRobotController;
+class SingleRobotController;
+
+class PlayerRobot : public Component {
+ public:
+  static constexpr const char* kTypeName = "PlayerRobot";
+  /// Slots in a row, and the layer number the army's robots live on (the project names it "Robot").
+  static constexpr int kRowSlots = 8;
+  static constexpr int kRobotLayer = 6;
+  /// Local x of slot 0 in a row's slot holder; slot k lies at spacing * k + kFirstSlotX.
+  static constexpr float kFirstSlotX = -2.1f;
+
+  // ---- level values and shared state, in the order the level format lists them
+  Ref<TrackPath> trackPath;
+  EndOfPath endOfPathInstruction = EndOfPath::Loop;
+  float speed = 5.f;
+  float distanceTravelled = 5.f;
+  Ref<SceneObject> robotRow;  // unused
+  Ref<SceneObject> robotObj;  // turned by the steering: local rotation (0, 45 * vertical, 0)
+  Ref<SceneObject> robot;     // its local x is the army's sideways offset
+  // The trail: one entry per moving frame, never trimmed, newest last.
+  std::vector<float> distances;
+  std::vector<float> verticalDistance;
+  std::vector<float> eulerY;
+  int rowCount = 0;  // unused
+  int robotPerRow = 0;
+  bool reachedFinish = false;  // unused
+  Ref<FloatingJoystick> joystick;
+  float verticalSpeed = 5.f;
+  float distanceBTWRows = 2.f;
+  float firstRowDistance = 2.f;
+  float soldierDetectDist = 10.f;
+  float tankDetectDist = 15.f;
+  LayerMask mask;
+  std::vector<Ref<Collider>> soldiers;
+  float waitTime = 0.1f;
+  bool stopMoving = false;
+  std::vector<Ref<RowRobotController>> rowsList;
+  int verticleDistMultiplier = 0;  // unused (rows have their own)
+  float leftBorder = 0.f;
+  float rightBorder = 0.f;
+  Template singleRobot;
+  int startRow = 5;
+  float distBTWRobotsInRow = 0.6f;
+  Vec3 robotsScale{0.35f, 0.35f, 0.35f};
+  float distBTWRobots = 0.6f;
+  std::vector<Ref<SingleRobotController>> collectedSingleRobots;
+  Routine singleRobotAddCo;
+  std::vector<Ref<Collider>> tanks;
+  std::vector<Ref<Collider>> barriers;
+  int robotSizeForTank = 5;
+
+ private:
+  Routine attackTankCo;
+  Routine barrierAttackCo;  // nothing sets it: the barrier scan always finds it empty
+  Routine attackSoldierCo;
+
+ public:
+  std::vector<MaterialRef> robotMaterials;
+  Ref<SceneObject> particles;  // finish effect
+  Ref<SceneObject> light;      // turned to the track's heading each frame
+  Ref<WorldText> robotSizeText;
+  /// The army controller of the current level (reads as null once that level is gone).
+  static inline Ref<PlayerRobot> instance;
+  bool isReachedEnd = false;
+  int robotSize = 0;
+
+ private:
+  Routine winCo;
+  Routine failCo;
+
+ public:
+  Ref<SceneObject> failPanel;
+  Ref<SceneObject> winPanel;
+  bool isLevelFinished = false;
+  MaterialRef deathMat;
+  Ref<SkinnedMeshRenderer> _skinnedMeshRenderer;
+  Ref<Animator> _animator;
+  float vertical = 0.f;  // this frame's steering value, -1 .. 1
+  float timeScaleSpeed = 2.f;
+  Routine increaseTimeCo;
+  Routine decreaseTimeCo;
+  float decreasedTimeScale = 0.2f;
+  float waitTimeForTimeIncrease = 0.5f;
+
+  static void describe(FieldList<PlayerRobot>& f);
+
+  void onCreate() override;
+  void onUpdate() override;
+
+  /// Writes robotSize into the count label, as a plain decimal number.
+  void UpdateRobotSizeText();
+  /// Removes `row` from rowsList (its first occurrence) and renumbers the rest; a row that is
+  /// not in the list changes nothing.
+  void PopFromStack(RowRobotController* row);
+  /// The first free robot in column order (front row first, then list order within a row),
+  /// reserved by clearing its canDie; null when none is free or the army is empty.
+  SceneObject* FindNearestRobot();
+  /// Slow motion: blends the time scale towards decreasedTimeScale (or back towards 1) by
+  /// timeScaleSpeed * frame time per frame. Each stops the opposite routine through its handle
+  /// when it starts. The caller starts the routine and, as a rule, stores it in
+  /// decreaseTimeCo / increaseTimeCo.
+  Routine DecreaseTimeScale();
+  Routine IncreaseTimeScale();
+
+ private:
+  friend struct ArmyTestAccess;
+  void buildStartingRow(int listIndex);
+  SceneObject* takeStartingRobot(const Vec3& slot);
+  /// Places the oldest collected stray robot in the front-most row with a free slot; false
+  /// when no robot waits or no row has a free slot.
+  bool PlaceInRow();
+  /// Sets every row's listIndex to its index in rowsList.
+  void ChangeIndex();
+  /// The tank and barrier scans: queue what they find and switch it off so it is found once.
+  void scanForTargets();
+  Routine Win();
+  Routine Fail();
+  void Die();
+};
+
+/// The materials of a robot's body renderer become `materials` (in list order).
+void giveRobotMaterials(SceneObject& robot, const std::vector<MaterialRef>& materials);
+
+}  // namespace bm

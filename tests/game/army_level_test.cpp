@@ -1,0 +1,79 @@
+// The game's own levels, played headless on the real frame loop.
+#include "army_fixture.h"
+#include "platform/input_script.h"
+
+namespace bm::test {
+namespace {
+
+nlohmann::json armyReport() {
+  nlohmann::json r;
+  Report::fill(r);
+  return r;
+}
+
+TEST_F(ArmyTest, EveryLevelIsAFiveByEightArmyOnAHalfMinuteToMinuteTrack) {
+  ASSERT_GE(engine.levelCount(), 2);
+  for (int i = 0; i < engine.levelCount(); ++i) {
+    SCOPED_TRACE("level " + std::to_string(i));
+    loadLevel(i);
+    PlayerRobot& a = army();
+    EXPECT_EQ(a.startRow, 5);
+    EXPECT_EQ(a.robotPerRow, 8);
+    // No starting row is placed under the Loop rule.
+    EXPECT_GE(a.distanceTravelled, 4.f + a.distanceBTWRows * static_cast<float>(a.startRow - 1));
+    const float seconds = (a.trackPath->length() - a.distanceTravelled) / a.speed;
+    EXPECT_GE(seconds, 30.f);
+    EXPECT_LE(seconds, 60.f);
+  }
+}
+
+TEST_F(ArmyTest, LevelZeroWithTheJoystickAtRestIsWonWithTheWholeArmy) {
+  loadLevel(0);
+  holdJoystick(0.f);
+  const float seconds = (army().trackPath->length() - army().distanceTravelled) / army().speed;
+  int frames = 0;
+  while (armyReport()["outcome"] == "running" && frames < 60 * 61) {
+    run(1);
+    ++frames;
+  }
+  nlohmann::json r = armyReport();
+  EXPECT_EQ(r["outcome"], "won");
+  EXPECT_EQ(r["robotSize"], 40);
+  EXPECT_EQ(r["rows"], 5);
+  EXPECT_EQ(r["isReachedEnd"], true);
+  EXPECT_EQ(r["isLevelFinished"], true);
+  EXPECT_EQ(r["timeScale"], 1.0);
+  EXPECT_GT(r["distanceTravelled"].get<float>(), army().trackPath->length());
+  EXPECT_NEAR(frames, seconds * 60.f, 2.f);
+  // The win panel's button leads to the next level.
+  run(1);
+  ASSERT_TRUE(pressButton(engine, "CanvasController.Win"));
+  run(1);
+  EXPECT_EQ(engine.levelIndex(), 1);
+  EXPECT_EQ(armyReport()["outcome"], "running");
+}
+
+TEST_F(ArmyTest, SteeringHardLeftThenRightKeepsTheRowsWithinTheirBorders) {
+  loadLevel(0);
+  float lowest = 0.f, highest = 0.f;
+  int frames = 0;
+  while (!army().isLevelFinished) {
+    holdJoystick((frames / 240) % 2 == 0 ? -1.f : 1.f);  // four seconds each way
+    run(1);
+    ++frames;
+    for (auto& r : army().rowsList) {
+      const float x = r->slotHolder()->localPosition().x;
+      lowest = std::min(lowest, x);
+      highest = std::max(highest, x);
+      ASSERT_GE(x, -3.f) << "frame " << frames;
+      ASSERT_LE(x, 3.f) << "frame " << frames;
+    }
+    ASSERT_LT(std::fabs(army().robot->localPosition().x), 5.f);
+  }
+  EXPECT_EQ(armyReport()["outcome"], "won");
+  EXPECT_NEAR(lowest, -3.f, 1e-3f);
+  EXPECT_NEAR(highest, 3.f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace bm::test
