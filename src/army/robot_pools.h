@@ -7,7 +7,7 @@
 #include <deque>
 #include <vector>
 
-#include "army/queue_field.h"
+#include <deque>
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -14,6 +14,7 @@
 // That description alone drives loading from level files (with validation and error places),
 // cloning of templates (references into the cloned tree are remapped to the clone), the scene
 // dump, and the checks for required references.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -298,16 +299,17 @@ struct FieldTraits<Routine> {
   static bool empty(const Routine& v) { return !v; }
 };
 
-template <class E>
-struct FieldTraits<std::vector<E>> {
-  static std::string kindName() { return std::string("list of ") + FieldTraits<E>::kind(); }
+/// Lists (std::vector) and first-in-first-out queues (std::deque): a JSON list, oldest first.
+template <class Seq, class E>
+struct SequenceTraits {
   static const char* kind() {
-    static const std::string k = kindName();
+    static const std::string k = std::string(std::is_same_v<Seq, std::deque<E>> ? "queue of " : "list of ") +
+                                 FieldTraits<E>::kind();
     return k.c_str();
   }
-  static void load(std::vector<E>& v, const json& j, LoadContext& c) {
+  static void load(Seq& v, const json& j, LoadContext& c) {
     if (!j.is_array()) c.fail("expected a list, got " + jsonTypeName(j));
-    std::vector<E> out(j.size());
+    Seq out(j.size());
     std::string base = c.pointer;
     for (size_t i = 0; i < j.size(); ++i) {
       c.pointer = base + "/" + std::to_string(i);
@@ -316,17 +318,22 @@ struct FieldTraits<std::vector<E>> {
     c.pointer = base;
     v = std::move(out);
   }
-  static json dump(const std::vector<E>& v, const DumpContext& d) {
+  static json dump(const Seq& v, const DumpContext& d) {
     json a = json::array();
     for (const auto& e : v) a.push_back(FieldTraits<E>::dump(e, d));
     return a;
   }
-  static void copy(std::vector<E>& dst, const std::vector<E>& src, const CloneMap& m) {
+  static void copy(Seq& dst, const Seq& src, const CloneMap& m) {
     dst.resize(src.size());
     for (size_t i = 0; i < src.size(); ++i) FieldTraits<E>::copy(dst[i], src[i], m);
   }
-  static bool empty(const std::vector<E>& v) { return v.empty(); }
+  static bool empty(const Seq& v) { return v.empty(); }
 };
+
+template <class E>
+struct FieldTraits<std::vector<E>> : SequenceTraits<std::vector<E>, E> {};
+template <class E>
+struct FieldTraits<std::deque<E>> : SequenceTraits<std::deque<E>, E> {};
 
 template <>
 struct FieldTraits<std::map<std::string, bool>> : FieldTraitsBase<std::map<std::string, bool>> {
