@@ -134,7 +134,7 @@ void SceneView::addUi(SceneObject& o, draw::DrawList& out, float scale) {
       if (img->sprite.empty() || img->sprite == "panel") {
         out.ui.push_back(draw::UiRect{r.min, r.size(), img->color, 18.f * scale});
       } else if (img->sprite == "rounded") {
-        out.ui.push_back(draw::UiRect{r.min, r.size(), img->color, std::min(r.size().x, r.size().y) * 0.3f});
+        out.ui.push_back(draw::UiRect{r.min, r.size(), img->color, std::min(std::min(r.size().x, r.size().y) * 0.3f, 32.f * scale)});
       } else {
         out.ui.push_back(draw::UiImage{img->sprite, r.min, r.size(), img->color});
       }
