@@ -1,0 +1,906 @@
+// Physics world on Bullet.
+//
+// Bodies that the solver has to move or push with (dynamic bodies and kinematic solids) are
+// btRigidBody; the rest (static colliders and kinematic triggers, the robots of the army) are
+// plain btCollisionObject, which the dynamics world leaves out of its per-body passes (velocity
+// of kinematic bodies, integration, gravity, forces). That is a quarter of a step with a full
+// army. Each object carries its slot in the user index and its kind bits in the second user
+// index, which is all the pair filter needs to decide a pair.
+//
+// Which pairs exist is decided once, when the broadphase finds them: a pair is kept only when
+// the two layers interact and the pair could ever notify or collide (see pairWanted). A change
+// to a body's kind, layer or shape type therefore takes it out of the world and puts it back,
+// so that its pairs are decided again.
+//
+// After each step the touching pairs are gathered and compared with the previous step's set;
+// that comparison, not any callback of the library, makes the begin events. Solid pairs touch
+// when the library's contact manifold has a point; trigger pairs are never handed to the
+// library's narrow phase but tested exactly here (shape_overlap.h), see collectTouching.
+#include "platform/physics/physics_world.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include "platform/physics/shape_overlap.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace bm::phys {
+namespace {
+
+constexpr int kIndexBits = 20;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kMaxGeneration = (1u << (32 - kIndexBits)) - 1;
+
+// Kind bits kept in the collision object's second user index.
+constexpr int kTriggerBit = 1;
+constexpr int kKinematicBit = 2;
+constexpr int kDynamicBit = 4;
+
+constexpr float kGravity = -9.81f;
+// Bullet's default box margin, reduced for thin boxes so that they keep their size.
+constexpr float kBoxMargin = 0.04f;
+constexpr float kMinExtent = 1e-4f;
+// Bullet's default sleeping thresholds (0.8 m/s) put slowly sliding bodies to sleep.
+constexpr float kSleepLinear = 0.2f;
+constexpr float kSleepAngular = 0.2f;
+// How far ahead of a moving body its broadphase leaf reaches, in half extents of the body.
+// Bullet's 0.5 makes a marching robot rebuild its leaf, and search the tree for new pairs,
+// every other step; at 2 it is every sixth step. Longer leaves would reach the next row of
+// the army and make pairs there (see docs/physics.md).
+constexpr float kLeafPrediction = 2.f;
+// A trigger pair begins to overlap within this distance (exact contact, give or take rounding)
+// and goes on overlapping until its shapes are further apart than kTouchKeep.
+constexpr float kTouchBegin = 1e-4f;
+constexpr float kTouchKeep = 0.01f;
+
+btVector3 toBt(const Vec3& v) { return {v.x, v.y, v.z}; }
+btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
+Vec3 fromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+Quat fromBt(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+int kindBits(bool trigger, Motion m) {
+  return (trigger ? kTriggerBit : 0) | (m == Motion::Kinematic ? kKinematicBit : 0) |
+         (m == Motion::Dynamic ? kDynamicBit : 0);
+}
+
+// A pair that can notify or collide: with a trigger, at least one rigid body (kinematic or
+// dynamic); between solids, at least one dynamic body. Everything else (static with static,
+// kinematic with kinematic or with static solids) is never built.
+bool pairWanted(int a, int b) {
+  int both = a | b;
+  if (both & kTriggerBit) return (both & (kKinematicBit | kDynamicBit)) != 0;
+  return (both & kDynamicBit) != 0;
+}
+
+// Only bodies that the solver moves or pushes with need a rigid body.
+bool needsRigidBody(const BodyDesc& d) {
+  return d.motion == Motion::Dynamic || (d.motion == Motion::Kinematic && !d.isTrigger);
+}
+
+// Trigger pairs need no contact points from the library's narrow phase; collectTouching tests
+// them itself.
+struct Dispatcher : btCollisionDispatcher {
+  using btCollisionDispatcher::btCollisionDispatcher;
+  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+    if ((a->getUserIndex2() | b->getUserIndex2()) & kTriggerBit) return false;
+    return btCollisionDispatcher::needsCollision(a, b);
+  }
+};
+
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+    if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
+        !(p1->m_collisionFilterGroup & p0->m_collisionFilterMask))
+      return false;
+    auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    return pairWanted(o0->getUserIndex2(), o1->getUserIndex2());
+  }
+};
+
+// Key of a touching pair: both slots, low first, and whether it is a trigger pair, so that a
+// pair that turns from trigger to solid begins again, as a collision.
+uint64_t pairKey(uint32_t s0, uint32_t s1, bool trigger) {
+  if (s0 > s1) std::swap(s0, s1);
+  return (uint64_t(s0) << 33) | (uint64_t(s1) << 1) | (trigger ? 1u : 0u);
+}
+uint32_t keyLow(uint64_t k) { return uint32_t(k >> 33); }
+uint32_t keyHigh(uint64_t k) { return uint32_t(k >> 1) & kIndexMask; }
+bool keyTrigger(uint64_t k) { return (k & 1u) != 0; }
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+  // Shape sizes after scaling, for exact queries.
+  struct Dims {
+    Vec3 half{0.5f};       // box
+    float radius = 0.5f;   // sphere, capsule
+    float halfSeg = 0.5f;  // capsule: half the length of its core segment
+  };
+
+  struct Body {
+    uint32_t generation = 1;
+    bool live = false;
+    bool inWorld = false;  // in the library's world
+    bool queued = false;   // to be put in before the next step or query (see addPending)
+    bool boundsStale = false;  // moved since the broadphase last saw it
+    int dynamicIndex = -1;     // place in `dynamicSlots`
+    uint64_t serial = 0;       // creation order
+    BodyDesc desc;
+    Vec3 pos{0.f};  // last placement (static, kinematic)
+    Quat rot{1.f, 0.f, 0.f, 0.f};
+    Vec3 scale{1.f};
+    Vec3 offset{0.f};  // shape centre from the object's origin, in local axes, scaled
+    Dims dims;
+    Vec3 prevPos{0.f};  // dynamic: pose before the last step (interpolation)
+    Quat prevRot{1.f, 0.f, 0.f, 0.f};
+    Vec3 movedFrom{0.f};     // kinematic: placement before the moves since `movedAtStep`
+    uint64_t movedAtStep = 0;
+    std::unique_ptr<btCollisionShape> shape;  // declared first: outlives the object
+    std::unique_ptr<btCollisionObject> obj;   // a btRigidBody when needsRigidBody
+
+    btRigidBody* rb() const { return btRigidBody::upcast(obj.get()); }
+  };
+
+  explicit Impl(const std::array<uint32_t, kLayerCount>& matrix)
+      : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
+    for (int l = 0; l < kLayerCount; ++l) {
+      uint32_t m = 0;
+      for (int o = 0; o < kLayerCount; ++o)
+        if ((matrix[size_t(l)] >> o & 1u) && (matrix[size_t(o)] >> l & 1u)) m |= 1u << o;
+      layerMask[size_t(l)] = m;
+    }
+    world.setGravity(btVector3(0, kGravity, 0));
+    world.getPairCache()->setOverlapFilterCallback(&filter);
+    broadphase.setVelocityPrediction(kLeafPrediction);
+    // Only awake bodies need their bounds refreshed each step; static ones that move are
+    // refreshed when they are placed.
+    world.setForceUpdateAllAabbs(false);
+  }
+
+  ~Impl() {
+    for (Body& b : bodies)
+      if (b.inWorld) world.removeCollisionObject(b.obj.get());
+  }
+
+  Body* get(BodyId id) {
+    uint32_t index = id & kIndexMask;
+    if (id == kNoBody || index >= bodies.size()) return nullptr;
+    Body& b = bodies[index];
+    return b.live && b.generation == (id >> kIndexBits) ? &b : nullptr;
+  }
+  const Body* get(BodyId id) const { return const_cast<Impl*>(this)->get(id); }
+  uint32_t slotOf(const Body& b) const { return uint32_t(&b - bodies.data()); }
+
+  btTransform centreTransform(const Body& b, const Vec3& pos, const Quat& rot) const {
+    return btTransform(toBt(rot), toBt(pos + rot * b.offset));
+  }
+
+  void objectPose(const Body& b, Vec3& pos, Quat& rot) const {
+    if (b.desc.motion != Motion::Dynamic) {
+      pos = b.pos;
+      rot = b.rot;
+      return;
+    }
+    const btTransform& t = b.obj->getWorldTransform();
+    rot = fromBt(t.getRotation());
+    pos = fromBt(t.getOrigin()) - rot * b.offset;
+  }
+
+  static std::unique_ptr<btCollisionShape> makeShape(const BodyDesc& d, const Vec3& scale,
+                                                     Dims& dims) {
+    Vec3 s = glm::abs(scale);
+    switch (d.shape) {
+      case Shape::Box: {
+        dims.half = glm::max(glm::abs(d.size) * s * 0.5f, Vec3(kMinExtent));
+        auto box = std::make_unique<btBoxShape>(toBt(dims.half));
+        float minHalf = std::min({dims.half.x, dims.half.y, dims.half.z});
+        box->setMargin(std::min(kBoxMargin, 0.25f * minHalf));
+        return box;
+      }
+      case Shape::Sphere:
+        dims.radius = std::max(std::abs(d.radius) * std::max({s.x, s.y, s.z}), kMinExtent);
+        return std::make_unique<btSphereShape>(dims.radius);
+      case Shape::Capsule: {
+        dims.radius = std::max(std::abs(d.radius) * std::max(s.x, s.z), kMinExtent);
+        float seg = std::max(std::abs(d.height) * s.y - 2.f * dims.radius, 0.f);
+        dims.halfSeg = seg * 0.5f;
+        return std::make_unique<btCapsuleShape>(dims.radius, seg);
+      }
+    }
+    return nullptr;
+  }
+
+  static float minHalfExtent(const BodyDesc& d, const Dims& dims) {
+    if (d.shape == Shape::Box) return std::min({dims.half.x, dims.half.y, dims.half.z});
+    return dims.radius;
+  }
+
+  // Builds the shape for the current desc and scale and hands it to the object.
+  void buildShape(Body& b) {
+    auto next = makeShape(b.desc, b.scale, b.dims);
+    b.offset = b.desc.center * b.scale;
+    if (b.obj) b.obj->setCollisionShape(next.get());
+    b.shape = std::move(next);
+  }
+
+  // A new object of the type the desc needs, in the old one's place (out of the world).
+  void makeObject(Body& b) {
+    btTransform t = b.obj ? b.obj->getWorldTransform() : centreTransform(b, b.pos, b.rot);
+    if (needsRigidBody(b.desc)) {
+      btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.shape.get());
+      auto rb = std::make_unique<btRigidBody>(info);
+      rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
+      b.obj = std::move(rb);
+    } else {
+      b.obj = std::make_unique<btCollisionObject>();
+      b.obj->setCollisionShape(b.shape.get());
+    }
+    b.obj->setUserIndex(int(slotOf(b)));
+    b.obj->setWorldTransform(t);
+  }
+
+  // Object type, flags, mass, activation and gravity for the current desc, out of the world.
+  void applyKind(Body& b) {
+    const BodyDesc& d = b.desc;
+    if (!b.obj || (b.rb() != nullptr) != needsRigidBody(d)) makeObject(b);
+    btCollisionObject& o = *b.obj;
+    int cf = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
+                                       btCollisionObject::CF_KINEMATIC_OBJECT |
+                                       btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (d.isTrigger) cf |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (d.motion == Motion::Static) cf |= btCollisionObject::CF_STATIC_OBJECT;
+    if (d.motion == Motion::Kinematic) cf |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (btRigidBody* rb = b.rb()) {
+      if (d.motion == Motion::Dynamic) {
+        applyMass(b);
+      } else {
+        // setMassProps marks a zero-mass body static; the flags set below say kinematic.
+        rb->setMassProps(0, btVector3(0, 0, 0));
+        rb->setCcdMotionThreshold(0);
+      }
+      rb->setCollisionFlags(cf);
+      rb->setLinearVelocity(btVector3(0, 0, 0));
+      rb->setAngularVelocity(btVector3(0, 0, 0));
+      rb->updateInertiaTensor();
+      applyGravityFlag(b);
+    } else {
+      o.setCollisionFlags(cf);
+    }
+    // Kinematic bodies that fell asleep would stop following their targets; static ones
+    // sleep, so that the step neither refreshes their bounds nor tests them against bodies
+    // at rest.
+    if (d.motion == Motion::Kinematic)
+      o.forceActivationState(DISABLE_DEACTIVATION);
+    else if (d.motion == Motion::Static)
+      o.forceActivationState(ISLAND_SLEEPING);
+    else {
+      o.forceActivationState(ACTIVE_TAG);
+      o.setDeactivationTime(0);
+    }
+    o.setUserIndex2(kindBits(d.isTrigger, d.motion));
+    listDynamic(b, d.motion == Motion::Dynamic);
+  }
+
+  // Mass and inertia of a dynamic body for its current shape, and continuous collision so
+  // that small fast bodies (shells) do not pass through thin walls between two steps.
+  void applyMass(Body& b) {
+    btRigidBody* rb = b.rb();
+    float mass = b.desc.mass > 0.f ? b.desc.mass : 1.f;
+    btVector3 inertia;
+    b.shape->calculateLocalInertia(mass, inertia);
+    rb->setMassProps(mass, inertia);
+    rb->updateInertiaTensor();
+    float h = minHalfExtent(b.desc, b.dims);
+    rb->setCcdMotionThreshold(h);
+    rb->setCcdSweptSphereRadius(0.8f * h);
+  }
+
+  void applyGravityFlag(Body& b) {
+    btRigidBody* rb = b.rb();
+    if (!rb) return;
+    if (b.desc.motion == Motion::Dynamic && b.desc.useGravity) {
+      rb->setFlags(rb->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+      rb->setGravity(btVector3(0, kGravity, 0));
+    } else {
+      rb->setFlags(rb->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+      rb->setGravity(btVector3(0, 0, 0));
+    }
+  }
+
+  void listDynamic(Body& b, bool on) {
+    if (on == (b.dynamicIndex >= 0)) return;
+    if (on) {
+      b.dynamicIndex = int(dynamicSlots.size());
+      dynamicSlots.push_back(slotOf(b));
+    } else {
+      uint32_t last = dynamicSlots.back();
+      dynamicSlots[size_t(b.dynamicIndex)] = last;
+      bodies[last].dynamicIndex = b.dynamicIndex;
+      dynamicSlots.pop_back();
+      b.dynamicIndex = -1;
+    }
+  }
+
+  // Enabled bodies join the library's world before the next step or query, all at once.
+  void addToWorld(Body& b) {
+    assert(!b.inWorld);
+    if (!b.queued) pending.push_back(slotOf(b));
+    b.queued = true;
+  }
+
+  // The broadphase tree grows by insertion, and bodies inserted in spatial order, as a level
+  // builds its rows of robots, grow it into a long chain: 5,000 robots took 50 us each to
+  // insert. Inserted in a scrambled order, they take 5 us.
+  void addPending() {
+    if (pending.empty()) return;
+    auto scrambled = [this](uint32_t s) { return bodies[s].serial * 0x9E3779B97F4A7C15ull; };
+    std::sort(pending.begin(), pending.end(),
+              [&](uint32_t x, uint32_t y) { return scrambled(x) < scrambled(y); });
+    for (uint32_t s : pending) {
+      Body& b = bodies[s];
+      if (!b.live || !b.queued) continue;
+      b.queued = false;
+      insert(b);
+    }
+    if (pending.size() > 64) {
+      // The world walks its objects in the order they were added, every step; in creation
+      // order, that walk follows memory (a fifth of a step for a marching army).
+      btCollisionObjectArray& all = world.getCollisionObjectArray();
+      all.quickSort([this](const btCollisionObject* x, const btCollisionObject* y) {
+        return bodies[size_t(x->getUserIndex())].serial < bodies[size_t(y->getUserIndex())].serial;
+      });
+      for (int i = 0; i < all.size(); ++i) all[i]->setWorldArrayIndex(i);
+    }
+    pending.clear();
+  }
+
+  void insert(Body& b) {
+    btCollisionObject* o = b.obj.get();
+    // No made-up velocity for a kinematic body from where it was before it was added.
+    o->setInterpolationWorldTransform(o->getWorldTransform());
+    int group = int(1u << b.desc.layer), mask = int(layerMask[size_t(b.desc.layer)]);
+    if (btRigidBody* rb = b.rb())
+      world.addRigidBody(rb, group, mask);
+    else
+      world.addCollisionObject(o, group, mask);
+    b.inWorld = true;
+    if (b.desc.motion != Motion::Static) staggerLeaf(b);
+    wakeAround(b);
+  }
+
+  // A moving body's broadphase leaf is rebuilt when the body leaves it. Bodies that march
+  // together would all rebuild in the same step, a spike of several milliseconds for an army;
+  // starting each leaf a little larger, by an amount that differs from body to body, spreads
+  // the rebuilds over the steps.
+  void staggerLeaf(const Body& b) {
+    btVector3 lo, hi;
+    b.obj->getCollisionShape()->getAabb(b.obj->getWorldTransform(), lo, hi);
+    // Up to one leaf's slack on each axis, by a fraction that the golden ratio spreads evenly
+    // over bodies made one after another.
+    float phase = float(std::fmod(double(b.serial) * 0.6180339887498949, 1.0));
+    btVector3 grow = (btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin) +
+                      (hi - lo) * (0.5f * kLeafPrediction)) * phase;
+    broadphase.setAabb(b.obj->getBroadphaseHandle(), lo - grow, hi + grow, &dispatcher);
+  }
+
+  void removeFromWorld(Body& b) {
+    b.queued = false;
+    if (!b.inWorld) return;
+    wakeAround(b);
+    world.removeCollisionObject(b.obj.get());
+    b.inWorld = false;
+  }
+
+  // Bodies at rest are not woken by the library when something they lean on changes, moves
+  // or goes away, so every such change wakes the dynamic bodies around it.
+  void wakeAround(const Body& b) {
+    if (!b.inWorld || dynamicSlots.empty()) return;
+    btVector3 lo, hi;
+    b.obj->getCollisionShape()->getAabb(b.obj->getWorldTransform(), lo, hi);
+    struct Wake : btBroadphaseAabbCallback {
+      const btCollisionObject* self = nullptr;
+      bool process(const btBroadphaseProxy* p) override {
+        auto* o = static_cast<btCollisionObject*>(p->m_clientObject);
+        if (o != self && (o->getUserIndex2() & kDynamicBit)) o->activate(true);
+        return true;
+      }
+    } wake;
+    wake.self = b.obj.get();
+    broadphase.aabbTest(lo, hi, wake);
+  }
+
+  // Takes the body out, lets `change` edit it and puts it back if it was in, so that the
+  // broadphase decides its pairs again. Touching pairs are kept: a pair that still touches
+  // afterwards does not begin again (unless it changed between trigger and solid).
+  template <class F>
+  void reinsert(Body& b, F&& change) {
+    bool was = b.inWorld || b.queued;
+    removeFromWorld(b);
+    change(b);
+    if (was) addToWorld(b);
+  }
+
+  // The touching pairs of a body that leaves the world are dropped before the next step.
+  void forgetPairs(const Body& b) { forgotten.push_back(slotOf(b)); }
+
+  void dropForgotten() {
+    if (forgotten.empty()) return;
+    std::sort(forgotten.begin(), forgotten.end());
+    auto gone = [&](uint32_t s) {
+      return std::binary_search(forgotten.begin(), forgotten.end(), s);
+    };
+    std::erase_if(touching, [&](uint64_t k) { return gone(keyLow(k)) || gone(keyHigh(k)); });
+    forgotten.clear();
+  }
+
+  void markStale(Body& b) {
+    if (b.boundsStale) return;
+    b.boundsStale = true;
+    stale.push_back(slotOf(b));
+  }
+
+  // Brings the broadphase bounds of moved bodies up to date for a query between steps.
+  void refreshBounds() {
+    for (uint32_t s : stale) {
+      Body& b = bodies[s];
+      if (b.live && b.inWorld && b.boundsStale) world.updateSingleAabb(b.obj.get());
+      b.boundsStale = false;
+    }
+    stale.clear();
+    if (dynamicsMoved) {
+      // A step refreshes bounds before it moves the bodies, so those of dynamic ones lag.
+      for (uint32_t s : dynamicSlots) {
+        Body& b = bodies[s];
+        if (b.inWorld && b.obj->isActive()) world.updateSingleAabb(b.obj.get());
+      }
+      dynamicsMoved = false;
+    }
+  }
+
+  Vec3 kinematicVelocity(const Body& b) const {
+    // Moves made before the last step, or since it: the speed of that move over one step.
+    if (b.movedAtStep + 1 < stepCount || lastDt <= 0.f) return Vec3(0.f);
+    return (b.pos - b.movedFrom) / lastDt;
+  }
+
+  void setPose(Body& b, const Vec3& pos, const Quat& rot, const Vec3& scale);
+  void collectTouching();
+  void step(float dt);
+  void overlapSphere(const Vec3& c, float r, uint32_t mask, std::vector<uint64_t>& out);
+  PlacedShape placed(const Body& b) const;
+
+  std::array<uint32_t, kLayerCount> layerMask{};
+  PairFilter filter;
+  btDefaultCollisionConfiguration config;
+  Dispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world;
+
+  std::vector<Body> bodies;
+  std::vector<uint32_t> freeSlots;
+  std::vector<uint32_t> pending;  // slots of queued bodies (some may have left the queue)
+  std::vector<uint32_t> dynamicSlots;
+  uint64_t nextSerial = 1;
+  size_t liveCount = 0;
+  uint64_t stepCount = 0;
+  float lastDt = 0.f;
+
+  std::vector<uint64_t> touching;  // sorted keys of the pairs touching after the last step
+  std::vector<uint64_t> scratch;
+  std::vector<uint32_t> forgotten;  // slots whose pairs are dropped before the next step
+  std::vector<uint32_t> stale;      // slots whose broadphase bounds lag their placement
+  bool dynamicsMoved = false;
+
+  struct Begin {
+    uint64_t serialA, serialB;
+    bool trigger;
+    Contact c;
+  };
+  std::vector<Begin> begins;
+  std::vector<Contact> triggerEntries, collisionBegins;
+  struct Candidate {
+    uint64_t serial;
+    uint64_t user;
+  };
+  std::vector<Candidate> candidates;
+};
+
+void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, const Vec3& scale) {
+  Quat q = glm::normalize(rot);
+  bool rescaled = scale != b.scale;
+  if (b.desc.motion == Motion::Dynamic) {
+    // A teleport: the body keeps its velocity and starts its interpolation afresh.
+    b.pos = b.prevPos = pos;
+    b.rot = b.prevRot = q;
+    if (rescaled) {
+      b.scale = scale;
+      buildShape(b);
+      applyMass(b);
+    }
+    b.rb()->setCenterOfMassTransform(centreTransform(b, pos, q));
+    b.obj->activate(true);
+    markStale(b);
+    return;
+  }
+  if (pos == b.pos && q == b.rot && !rescaled) return;
+  if (b.desc.motion == Motion::Kinematic && b.movedAtStep != stepCount) {
+    b.movedFrom = b.pos;
+    b.movedAtStep = stepCount;
+  }
+  if (b.desc.motion == Motion::Static) wakeAround(b);
+  b.pos = pos;
+  b.rot = q;
+  if (rescaled) {
+    b.scale = scale;
+    // Same shape type: a pair's collision algorithm reads the shape afresh every step, so
+    // the shape can be swapped without rebuilding the body's pairs.
+    buildShape(b);
+  }
+  b.obj->setWorldTransform(centreTransform(b, pos, q));
+  if (b.desc.motion == Motion::Static) {
+    // Static bodies sleep, so the step would not refresh their bounds.
+    if (b.inWorld) {
+      world.updateSingleAabb(b.obj.get());
+      wakeAround(b);
+    }
+  } else {
+    markStale(b);
+  }
+}
+
+PlacedShape PhysicsWorld::Impl::placed(const Body& b) const {
+  const btTransform& t = b.obj->getWorldTransform();
+  Vec3 c = fromBt(t.getOrigin());
+  Quat q = fromBt(t.getRotation());
+  switch (b.desc.shape) {
+    case Shape::Box: return PlacedShape::makeBox(c, q, b.dims.half);
+    case Shape::Sphere: return PlacedShape::sphere(c, b.dims.radius);
+    case Shape::Capsule: return PlacedShape::capsule(c, q, b.dims.radius, b.dims.halfSeg);
+  }
+  return PlacedShape::sphere(c, b.dims.radius);
+}
+
+void PhysicsWorld::Impl::collectTouching() {
+  scratch.clear();
+  // Trigger pairs: every pair the broadphase holds, tested exactly. A pair of two bodies at
+  // rest (a static trigger and a dynamic body asleep in it) has not moved: it stays as it was.
+  const btBroadphasePairArray& pairs =
+      broadphase.getOverlappingPairCache()->getOverlappingPairArray();
+  for (int i = 0; i < pairs.size(); ++i) {
+    auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+    auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+    int k0 = o0->getUserIndex2(), k1 = o1->getUserIndex2();
+    if (!((k0 | k1) & kTriggerBit) || !pairWanted(k0, k1)) continue;
+    uint32_t s0 = uint32_t(o0->getUserIndex()), s1 = uint32_t(o1->getUserIndex());
+    uint64_t key = pairKey(s0, s1, true);
+    bool was = std::binary_search(touching.begin(), touching.end(), key);
+    bool now = was;
+    if (o0->isActive() || o1->isActive())
+      now = shapesTouch(placed(bodies[s0]), placed(bodies[s1]), was ? kTouchKeep : kTouchBegin);
+    if (now) scratch.push_back(key);
+  }
+  // Solid pairs: the library's manifolds. Most hold no point; a pair begins to touch at a
+  // point of zero distance or less, and once touching stays so while its manifold keeps any
+  // point (within the library's breaking distance), so that resting contacts hovering around
+  // zero do not begin again and again.
+  int n = dispatcher.getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* o0 = m->getBody0();
+    const btCollisionObject* o1 = m->getBody1();
+    int k0 = o0->getUserIndex2(), k1 = o1->getUserIndex2();
+    if (((k0 | k1) & kTriggerBit) || !pairWanted(k0, k1)) continue;
+    uint64_t key = pairKey(uint32_t(o0->getUserIndex()), uint32_t(o1->getUserIndex()), false);
+    btScalar closest = m->getContactPoint(0).getDistance();
+    for (int p = 1; p < points; ++p)
+      closest = std::min(closest, m->getContactPoint(p).getDistance());
+    if (closest <= 0 || std::binary_search(touching.begin(), touching.end(), key))
+      scratch.push_back(key);
+  }
+  std::sort(scratch.begin(), scratch.end());
+  scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
+
+  begins.clear();
+  size_t j = 0;
+  for (uint64_t key : scratch) {
+    while (j < touching.size() && touching[j] < key) ++j;
+    if (j < touching.size() && touching[j] == key) continue;
+    const Body* x = &bodies[keyLow(key)];
+    const Body* y = &bodies[keyHigh(key)];
+    if (y->serial < x->serial) std::swap(x, y);
+    begins.push_back({x->serial, y->serial, keyTrigger(key), {x->desc.user, y->desc.user}});
+  }
+  touching.swap(scratch);
+
+  // In creation order of the bodies, whatever order the library found the pairs in.
+  std::sort(begins.begin(), begins.end(), [](const Begin& p, const Begin& q) {
+    return p.serialA != q.serialA ? p.serialA < q.serialA : p.serialB < q.serialB;
+  });
+  for (const Begin& e : begins) (e.trigger ? triggerEntries : collisionBegins).push_back(e.c);
+}
+
+void PhysicsWorld::Impl::step(float dt) {
+  triggerEntries.clear();
+  collisionBegins.clear();
+  addPending();
+  dropForgotten();
+  // The step refreshes the bounds of every awake body, which all moved ones are.
+  for (uint32_t s : stale) bodies[s].boundsStale = false;
+  stale.clear();
+  for (uint32_t s : dynamicSlots) {
+    Body& b = bodies[s];
+    if (b.desc.interpolate) objectPose(b, b.prevPos, b.prevRot);
+  }
+  world.stepSimulation(dt, 0, dt);
+  ++stepCount;
+  lastDt = dt;
+  dynamicsMoved = !dynamicSlots.empty();
+  collectTouching();
+}
+
+void PhysicsWorld::Impl::overlapSphere(const Vec3& c, float r, uint32_t mask,
+                                       std::vector<uint64_t>& out) {
+  out.clear();
+  if (!(r >= 0.f) || mask == 0) return;
+  addPending();
+  refreshBounds();
+  struct Collect : btBroadphaseAabbCallback {
+    Impl* w = nullptr;
+    PlacedShape ball;
+    uint32_t mask = 0;
+    bool process(const btBroadphaseProxy* p) override {
+      auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+      const Body& b = w->bodies[size_t(o->getUserIndex())];
+      if ((mask >> b.desc.layer & 1u) && shapesTouch(ball, w->placed(b), 0.f))
+        w->candidates.push_back({b.serial, b.desc.user});
+      return true;
+    }
+  } collect;
+  collect.w = this;
+  collect.ball = PlacedShape::sphere(c, r);
+  collect.mask = mask;
+  candidates.clear();
+  btVector3 ext(r, r, r);
+  broadphase.aabbTest(toBt(c) - ext, toBt(c) + ext, collect);
+  std::sort(candidates.begin(), candidates.end(),
+            [](const Candidate& a, const Candidate& b) { return a.serial < b.serial; });
+  out.reserve(candidates.size());
+  for (const Candidate& k : candidates) out.push_back(k.user);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(const std::array<uint32_t, kLayerCount>& layerCollisionMask)
+    : impl_(std::make_unique<Impl>(layerCollisionMask)) {}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+BodyId PhysicsWorld::create(const BodyDesc& desc, const Vec3& pos, const Quat& rot,
+                            const Vec3& scale) {
+  assert(desc.layer >= 0 && desc.layer < kLayerCount);
+  Impl& w = *impl_;
+  uint32_t slot;
+  if (!w.freeSlots.empty()) {
+    slot = w.freeSlots.back();
+    w.freeSlots.pop_back();
+  } else {
+    assert(w.bodies.size() < kIndexMask && "too many bodies");
+    slot = uint32_t(w.bodies.size());
+    w.bodies.emplace_back();
+  }
+  Impl::Body& b = w.bodies[slot];
+  b.live = true;
+  b.serial = w.nextSerial++;
+  b.desc = desc;
+  b.desc.layer = std::clamp(desc.layer, 0, kLayerCount - 1);
+  b.pos = b.prevPos = b.movedFrom = pos;
+  b.rot = b.prevRot = glm::normalize(rot);
+  b.movedAtStep = 0;
+  b.scale = scale;
+  w.buildShape(b);
+  w.applyKind(b);
+  if (b.desc.enabled) w.addToWorld(b);
+  ++w.liveCount;
+  return (b.generation << kIndexBits) | slot;
+}
+
+void PhysicsWorld::destroy(BodyId id) {
+  Impl& w = *impl_;
+  Impl::Body* b = w.get(id);
+  if (!b) return;
+  w.removeFromWorld(*b);
+  w.forgetPairs(*b);
+  w.listDynamic(*b, false);
+  b->obj.reset();
+  b->shape.reset();
+  b->live = false;
+  b->boundsStale = false;
+  b->generation = b->generation == kMaxGeneration ? 1 : b->generation + 1;
+  w.freeSlots.push_back(w.slotOf(*b));
+  --w.liveCount;
+}
+
+bool PhysicsWorld::valid(BodyId id) const { return impl_->get(id) != nullptr; }
+
+void PhysicsWorld::setPose(BodyId id, const Vec3& pos, const Quat& rot, const Vec3& scale) {
+  if (Impl::Body* b = impl_->get(id)) impl_->setPose(*b, pos, rot, scale);
+}
+
+void PhysicsWorld::pose(BodyId id, Vec3& pos, Quat& rot) const {
+  if (const Impl::Body* b = impl_->get(id)) impl_->objectPose(*b, pos, rot);
+}
+
+void PhysicsWorld::interpolatedPose(BodyId id, float alpha, Vec3& pos, Quat& rot) const {
+  const Impl::Body* b = impl_->get(id);
+  if (!b) return;
+  impl_->objectPose(*b, pos, rot);
+  if (b->desc.interpolate && b->desc.motion == Motion::Dynamic) {
+    float t = clamp01(alpha);
+    pos = b->prevPos + (pos - b->prevPos) * t;
+    rot = glm::slerp(b->prevRot, rot, t);
+  }
+}
+
+void PhysicsWorld::setEnabled(BodyId id, bool enabled) {
+  Impl& w = *impl_;
+  Impl::Body* b = w.get(id);
+  if (!b || b->desc.enabled == enabled) return;
+  b->desc.enabled = enabled;
+  if (enabled) {
+    if (b->desc.motion == Motion::Dynamic) b->obj->activate(true);
+    w.addToWorld(*b);
+  } else {
+    w.removeFromWorld(*b);
+    w.forgetPairs(*b);
+  }
+}
+
+void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
+  Impl& w = *impl_;
+  Impl::Body* b = w.get(id);
+  if (!b || b->desc.isTrigger == isTrigger) return;
+  Vec3 v = velocity(id);
+  w.reinsert(*b, [&](Impl::Body& x) {
+    x.desc.isTrigger = isTrigger;
+    w.applyKind(x);
+  });
+  // A dynamic body keeps moving as it was.
+  if (btRigidBody* rb = b->rb(); rb && b->desc.motion == Motion::Dynamic)
+    rb->setLinearVelocity(toBt(v));
+}
+
+void PhysicsWorld::setLayer(BodyId id, int layer) {
+  assert(layer >= 0 && layer < kLayerCount);
+  Impl::Body* b = impl_->get(id);
+  layer = std::clamp(layer, 0, kLayerCount - 1);
+  if (!b || b->desc.layer == layer) return;
+  impl_->reinsert(*b, [&](Impl::Body& x) { x.desc.layer = layer; });
+}
+
+void PhysicsWorld::setMotion(BodyId id, Motion motion) {
+  Impl& w = *impl_;
+  Impl::Body* b = w.get(id);
+  if (!b || b->desc.motion == motion) return;
+  // The pose the body had is where it goes on from.
+  w.objectPose(*b, b->pos, b->rot);
+  b->prevPos = b->movedFrom = b->pos;
+  b->prevRot = b->rot;
+  w.reinsert(*b, [&](Impl::Body& x) {
+    x.desc.motion = motion;
+    w.applyKind(x);
+  });
+}
+
+void PhysicsWorld::setGravity(BodyId id, bool useGravity) {
+  Impl::Body* b = impl_->get(id);
+  if (!b || b->desc.useGravity == useGravity) return;
+  b->desc.useGravity = useGravity;
+  impl_->applyGravityFlag(*b);
+  if (b->desc.motion == Motion::Dynamic) b->obj->activate(true);
+}
+
+void PhysicsWorld::setInterpolate(BodyId id, bool interpolate) {
+  Impl::Body* b = impl_->get(id);
+  if (!b || b->desc.interpolate == interpolate) return;
+  b->desc.interpolate = interpolate;
+  impl_->objectPose(*b, b->prevPos, b->prevRot);
+}
+
+void PhysicsWorld::setShape(BodyId id, const BodyDesc& desc) {
+  Impl& w = *impl_;
+  Impl::Body* b = w.get(id);
+  if (!b) return;
+  Vec3 pos;
+  Quat rot;
+  w.objectPose(*b, pos, rot);
+  w.reinsert(*b, [&](Impl::Body& x) {
+    x.desc.shape = desc.shape;
+    x.desc.center = desc.center;
+    x.desc.size = desc.size;
+    x.desc.radius = desc.radius;
+    x.desc.height = desc.height;
+    w.buildShape(x);
+    if (x.desc.motion == Motion::Dynamic) {
+      w.applyMass(x);
+      x.rb()->setCenterOfMassTransform(w.centreTransform(x, pos, rot));
+    } else {
+      x.obj->setWorldTransform(w.centreTransform(x, pos, rot));
+    }
+  });
+}
+
+bool PhysicsWorld::enabled(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  return b && b->desc.enabled;
+}
+bool PhysicsWorld::isTrigger(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  return b && b->desc.isTrigger;
+}
+int PhysicsWorld::layer(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  return b ? b->desc.layer : 0;
+}
+Motion PhysicsWorld::motion(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  return b ? b->desc.motion : Motion::Static;
+}
+uint64_t PhysicsWorld::user(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  return b ? b->desc.user : 0;
+}
+
+Vec3 PhysicsWorld::velocity(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  if (!b) return Vec3(0.f);
+  switch (b->desc.motion) {
+    case Motion::Static: return Vec3(0.f);
+    case Motion::Kinematic: return impl_->kinematicVelocity(*b);
+    case Motion::Dynamic: return fromBt(b->rb()->getLinearVelocity());
+  }
+  return Vec3(0.f);
+}
+
+void PhysicsWorld::setVelocity(BodyId id, const Vec3& v) {
+  Impl::Body* b = impl_->get(id);
+  if (!b || b->desc.motion != Motion::Dynamic) return;
+  b->rb()->setLinearVelocity(toBt(v));
+  b->obj->activate(true);
+}
+
+void PhysicsWorld::addForce(BodyId id, const Vec3& v, ForceMode mode, Space space) {
+  Impl::Body* b = impl_->get(id);
+  if (!b || b->desc.motion != Motion::Dynamic) return;
+  btRigidBody& rb = *b->rb();
+  btVector3 f = toBt(v);
+  if (space == Space::Local) f = quatRotate(rb.getWorldTransform().getRotation(), f);
+  switch (mode) {
+    case ForceMode::Force: rb.applyCentralForce(f); break;
+    case ForceMode::Acceleration: rb.applyCentralForce(f / rb.getInvMass()); break;
+    case ForceMode::Impulse: rb.applyCentralImpulse(f); break;
+    case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + f); break;
+  }
+  rb.activate(true);
+}
+
+void PhysicsWorld::step(float dt) { impl_->step(dt); }
+
+const std::vector<Contact>& PhysicsWorld::triggerEntries() const { return impl_->triggerEntries; }
+const std::vector<Contact>& PhysicsWorld::collisionBegins() const {
+  return impl_->collisionBegins;
+}
+
+void PhysicsWorld::overlapSphere(const Vec3& c, float r, uint32_t layerMask,
+                                 std::vector<uint64_t>& out) const {
+  impl_->overlapSphere(c, r, layerMask, out);
+}
+
+size_t PhysicsWorld::bodyCount() const { return impl_->liveCount; }
+
+}  // namespace bm::phys
