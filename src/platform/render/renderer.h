@@ -1,0 +1,91 @@
+#pragma once
+// The OpenGL renderer: draws a DrawList into the current window. Every GL call of the game is
+// in renderer.cpp.
+//
+// Models are drawn instanced: each frame the parts of all posed model instances are gathered
+// into one list per primitive mesh (matrix and colour per part, as per-instance attributes) and
+// drawn with one call per primitive; instances in their rest pose (props, distant robots) are
+// drawn whole, one instance of the model's merged mesh each, one call per model. See-through
+// parts come after the opaque world, back to front. Shadows come from one depth map around the
+// light's focus point. A frame costs a handful of draw calls however many robots it holds.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/model.h"
+#include "platform/render/draw_list.h"
+
+namespace bm {
+
+class Window;
+
+struct MeshVertex {
+  Vec3 position{0.f};
+  Vec3 normal{0.f, 1.f, 0.f};
+  Vec4 colour{1.f};
+};
+
+/// A mesh the caller builds once (the road along the track, the ground).
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;  // triangles, wound so that (b - a) x (c - a) faces out
+};
+
+/// What the last draw() cost.
+struct RenderStats {
+  int drawCalls = 0;
+  int64_t triangles = 0;    // all passes, shadow pass included
+  int modelsDrawn = 0;      // model instances in view (after culling)
+  int modelsLowDetail = 0;  // of which drawn with their low-detail model
+  int instances = 0;        // GL instances (parts, whole models) in the main pass
+  int shadowInstances = 0;  // GL instances in the shadow pass
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  /// Uses the font at `path` instead of the default (also when called after init).
+  void setFontPath(const std::string& path);
+  /// Shadow map size in texels (square); only before init. Default 1024.
+  void setShadowMapSize(int texels);
+
+  /// Sets up GL state, shaders, meshes, the font and the sprites for the window's current
+  /// context. Returns an empty string, or why it failed. A missing font is not a failure:
+  /// text is then skipped, with one warning on stderr.
+  std::string init(Window& window);
+  void shutdown();
+
+  /// Registers a model's parts (after init); returns its id for ModelInstance::model, or -1
+  /// before init.
+  int registerModel(const ModelDef& model);
+  /// Registers a mesh (after init); returns its id for MeshInstance::mesh, or -1 before init.
+  int registerMesh(const MeshData& mesh);
+
+  /// The window's drawable size, used when a DrawList leaves its viewport at zero.
+  void resize(int width, int height);
+  void draw(const draw::DrawList& list);
+  const RenderStats& stats() const { return stats_; }
+
+  /// The last frame drawn, RGBA8, top row first. Call after draw() and before the window's
+  /// swap(), which leaves the back buffer undefined.
+  std::vector<uint8_t> readPixels(int& width, int& height);
+  /// Writes the last frame drawn to a PNG file. Returns an empty string, or why it failed.
+  std::string writePng(const std::string& path);
+
+  /// Width in pixels of a line of UI text at `size` pixels (0 without a font).
+  float textWidth(const std::string& text, float size) const;
+  bool hasFont() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  RenderStats stats_;
+};
+
+}  // namespace bm

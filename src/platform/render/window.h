@@ -1,0 +1,76 @@
+#pragma once
+// The game's window and its GL context, on SDL2, and the input it receives.
+//
+// Pointer positions are window pixels (the drawable's, as the renderer uses), (0, 0) top-left,
+// y down. Touch fingers arrive as the same pointer events as the mouse (with their finger id),
+// so game code handles one kind.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace bm {
+
+enum class Key { Left, Right, A, D, Escape, Other };
+
+struct InputEvent {
+  enum class Type {
+    PointerDown,
+    PointerUp,
+    PointerMove,    // x, y: new position; dx, dy: movement in pixels
+    MouseRelative,  // dx, dy: raw relative mouse movement (also while the pointer is captured)
+    KeyDown,
+    KeyUp,
+    Resize,  // width, height: new drawable size in pixels
+    Quit,
+  };
+  Type type = Type::Quit;
+  float x = 0.f, y = 0.f;
+  float dx = 0.f, dy = 0.f;
+  int64_t pointer = 0;  // 0 for the mouse, otherwise a finger id
+  Key key = Key::Other;
+  bool repeat = false;  // a key held down that repeats
+  int width = 0, height = 0;
+};
+
+class Window {
+ public:
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+  ~Window();
+
+  /// Opens a resizable window with a GL 3.3 core context (or a GLES 3.0 one when `gles` is
+  /// set) and makes it current. Returns an empty string on success, else one line that says
+  /// what failed (for example that there is no display). Vsync is asked for; not getting it is
+  /// not an error.
+  std::string open(int width, int height, bool fullscreen, const std::string& title, bool gles = false);
+  void close();
+  bool isOpen() const { return window_ != nullptr; }
+
+  /// Appends every event that arrived since the last call to `out` (which it does not clear).
+  void poll(std::vector<InputEvent>& out);
+  void swap();
+
+  /// Drawable size in pixels.
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool vsync() const { return vsync_; }
+  bool gles() const { return gles_; }
+  /// Name of the video backend SDL picked ("x11", "wayland", "offscreen" ...), or "".
+  std::string driver() const;
+
+  /// Seconds on a steady clock.
+  static double now();
+  /// Sleeps until now() reaches `time` (returns at once if it has passed).
+  static void delayUntil(double time);
+
+ private:
+  void* window_ = nullptr;   // SDL_Window
+  void* context_ = nullptr;  // SDL_GLContext
+  int width_ = 0, height_ = 0;
+  bool vsync_ = false;
+  bool gles_ = false;
+  bool sdlStarted_ = false;
+};
+
+}  // namespace bm
