@@ -98,7 +98,7 @@ int runWindowed(const Options& options) {
   Window window;
   std::string error = window.open(options.width, options.height, options.fullscreen, "botmarch");
   if (!error.empty()) {
-    std::fprintf(stderr, "botmarch: cannot open a window (%s); on a machine without a display use --headless\n",
+    std::fprintf(stderr, "botmarch: cannot open a window: %s; without a display, use --headless\n",
                  error.c_str());
     return 1;
   }

@@ -25,7 +25,7 @@ if(NOT windowed STREQUAL headless)
   message(FATAL_ERROR "the windowed and headless runs of the same script ended in different scenes")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=x11
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
                         ${BOTMARCH} --content ${CONTENT} --frames 1 --mute
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 1)

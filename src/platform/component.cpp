@@ -32,7 +32,7 @@ void Component::markEnabled() {
   }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+
 
 Routine Component::StartRoutine(Routine r) { return object_->engine().routines().start(*this, std::move(r)); }
 

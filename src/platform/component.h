@@ -41,7 +41,8 @@ class Component : public EngineObject {
 
   bool enabled() const { return enabled_; }
   void setEnabled(bool on);
-  bool isActiveAndEnabled() const;
+  /// Enabled on an object that is active in the hierarchy, and told so (onEnable has run).
+  bool isActiveAndEnabled() const { return enabledCalled_; }
 
   /// Starts a routine on this component: its first step runs before this returns.
   /// Starting an empty handle, a routine already started, or on an inactive object does nothing.

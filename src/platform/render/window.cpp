@@ -1,5 +1,7 @@
 #include "platform/render/window.h"
 
+#include <cstdlib>
+
 #include <SDL.h>
 
 #include <chrono>
@@ -32,8 +34,16 @@ Window::~Window() { close(); }
 
 std::string Window::open(int width, int height, bool fullscreen, const std::string& title, bool gles) {
   close();
+  // On a desktop without a display SDL would fall back to a driver that shows nothing (or to
+  // the console's frame buffer); say so instead, unless the user picked a driver on purpose.
+  auto unset = [](const char* name) {
+    const char* v = std::getenv(name);
+    return !v || !*v;
+  };
+  if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
+    return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    return std::string("cannot open a window (no display?): ") + SDL_GetError();
+    return std::string("SDL could not start its video: ") + SDL_GetError();
   sdlStarted_ = true;
   gles_ = gles;
 
@@ -53,7 +63,7 @@ std::string Window::open(int width, int height, bool fullscreen, const std::stri
   if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* w = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
   if (!w) {
-    std::string err = std::string("cannot open a window: ") + SDL_GetError();
+    std::string err = std::string("SDL could not make the window: ") + SDL_GetError();
     close();
     return err;
   }
