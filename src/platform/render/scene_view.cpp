@@ -12,6 +12,12 @@ namespace {
 
 Vec3 rgb(const Vec4& c) { return Vec3(c.x, c.y, c.z); }
 
+// Distances from the camera at which models switch to their cheaper versions.
+constexpr float kLowDetailDistance = 30.f;
+constexpr float kFarDistance = 90.f;
+// A posed model that moves over the ground faster than this (units per second) walks.
+constexpr float kWalkSpeed = 0.5f;
+
 Animator* animatorFor(SceneObject* o) {
   for (SceneObject* a = o; a; a = a->parent())
     if (auto* an = a->getComponent<Animator>()) return an;
@@ -37,9 +43,11 @@ const SceneView::ModelEntry* SceneView::model(const std::string& name) {
   e.def = *r.model;
   e.id = renderer_.registerModel(e.def);
   // Distant robots use the low-detail model when there is one.
-  if (name.find("_low") == std::string::npos && std::filesystem::exists(modelDir_ + "/" + name + "_low.json")) {
+  bool variant = name.size() > 4 && (name.ends_with("_low") || name.ends_with("_far"));
+  if (!variant && std::filesystem::exists(modelDir_ + "/" + name + "_low.json"))
     if (const ModelEntry* low = model(name + "_low")) e.lod = low->id;
-  }
+  if (!variant && std::filesystem::exists(modelDir_ + "/" + name + "_far.json"))
+    if (const ModelEntry* far = model(name + "_far")) e.far = far->id;
   auto& slot = models_[name];
   slot = std::move(e);
   return &slot;
@@ -55,13 +63,23 @@ void SceneView::addRenderer(MeshRenderer& r, draw::DrawList& out, float dt) {
     inst.colours[i] = i < r.materials.size() && r.materials[i] ? r.materials[i]->color : Vec4(1.f);
   inst.castShadow = r.castShadows;
   inst.lodModel = m->lod;
-  inst.lodDistance = m->lod >= 0 ? 28.f : 0.f;
+  inst.lodDistance = m->lod >= 0 ? kLowDetailDistance : 0.f;
+  inst.farModel = m->far;
+  inst.farDistance = m->far >= 0 ? kFarDistance : 0.f;
   if (Animator* an = animatorFor(r.object())) {
     PoseSlot& ps = poses_[an->slot()];
     if (ps.generation != an->generation()) {
       ps = PoseSlot{};
       ps.generation = an->generation();
     }
+    // Walking is not a flag of its own: a posed model walks while it moves over the ground.
+    Vec3 at = r.object()->position();
+    if (ps.seen && dt > 0.f) {
+      Vec2 step(at.x - ps.lastPosition.x, at.z - ps.lastPosition.z);
+      ps.state.walking = glm::length(step) / dt > kWalkSpeed;
+    }
+    ps.lastPosition = at;
+    ps.seen = true;
     advancePose(ps.state, an->flags, dt * an->speed);
     // Instances whose pose rounds to the same state share one set of part matrices.
     std::array<int, kPoseCount> w{};
@@ -79,7 +97,7 @@ void SceneView::addRenderer(MeshRenderer& r, draw::DrawList& out, float dt) {
       poseCache_[key] = inst.pose;
     }
     // Dying robots keep their rest-pose low-detail model from hiding the fall.
-    if (ps.state.deathTime > 0.f) inst.lodModel = -1;
+    if (ps.state.deathTime > 0.f) inst.lodModel = inst.farModel = -1;
   }
   out.models.push_back(inst);
 }

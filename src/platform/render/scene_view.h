@@ -28,7 +28,8 @@ class SceneView {
  private:
   struct ModelEntry {
     int id = -1;
-    int lod = -1;
+    int lod = -1;  // "<name>_low", drawn from kLowDetailDistance
+    int far = -1;  // "<name>_far", drawn from kFarDistance
     ModelDef def;
   };
   const ModelEntry* model(const std::string& name);
@@ -44,6 +45,8 @@ class SceneView {
   struct PoseSlot {
     PoseState state;
     uint32_t generation = 0;
+    Vec3 lastPosition{0.f};
+    bool seen = false;
   };
   std::unordered_map<uint32_t, PoseSlot> poses_;  // by animator slot
   std::map<std::tuple<int, std::array<int, kPoseCount>, int, int>, int> poseCache_;
