@@ -90,22 +90,12 @@ class Loader : public LoadContext {
   }
 
   static MaterialRef readMaterial(const std::string& name, const json& j, LoadContext& c) {
-    if (!j.is_object()) c.fail("expected a material object {\"color\": ...}, got " + jsonTypeName(j));
-    auto m = std::make_shared<Material>();
-    m->name = name;
-    std::string base = c.pointer;
-    for (auto it = j.begin(); it != j.end(); ++it) {
-      c.pointer = base + "/" + escapePointer(it.key());
-      if (it.key() == "color") {
-        if (!parseColor(it.value(), m->color)) c.fail("expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
-      } else if (it.key() == "emission") {
-        if (!it.value().is_number()) c.fail("expected a number, got " + jsonTypeName(it.value()));
-        m->emission = it.value().get<float>();
-      } else {
-        c.fail("unknown material property \"" + it.key() + "\" (known: color, emission)");
-      }
+    std::string where, reason;
+    MaterialRef m = parseMaterial(name, j, where, reason);
+    if (!m) {
+      c.pointer += where;
+      c.fail(reason);
     }
-    c.pointer = base;
     return m;
   }
 
@@ -322,6 +312,36 @@ class Loader : public LoadContext {
 std::string place(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
 
 }  // namespace
+
+MaterialRef parseMaterial(const std::string& name, const json& j, std::string& where, std::string& reason) {
+  where.clear();
+  if (!j.is_object()) {
+    reason = "expected a material object {\"color\": ...}, got " + jsonTypeName(j);
+    return nullptr;
+  }
+  auto m = std::make_shared<Material>();
+  m->name = name;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    where = "/" + escapePointer(it.key());
+    if (it.key() == "color") {
+      if (!parseColor(it.value(), m->color)) {
+        reason = "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value());
+        return nullptr;
+      }
+    } else if (it.key() == "emission") {
+      if (!it.value().is_number()) {
+        reason = "expected a number, got " + jsonTypeName(it.value());
+        return nullptr;
+      }
+      m->emission = it.value().get<float>();
+    } else {
+      reason = "unknown material property \"" + it.key() + "\" (known: color, emission)";
+      return nullptr;
+    }
+  }
+  where.clear();
+  return m;
+}
 
 bool readJsonFile(const std::string& path, json& out, std::string* error) {
   std::ifstream in(path, std::ios::binary);

@@ -91,20 +91,11 @@ bool loadProject(const std::string& path, Project& out, std::string* error) {
     const json& v = root["materials"];
     for (auto it = v.begin(); it != v.end(); ++it) {
       ptr = "/materials/" + it.key();
-      const json& m = it.value();
-      auto mat = std::make_shared<Material>();
-      mat->name = it.key();
-      if (!m.is_object()) return fail("expected a material object {\"color\": ...}");
-      for (auto f = m.begin(); f != m.end(); ++f) {
-        ptr = "/materials/" + it.key() + "/" + f.key();
-        if (f.key() == "color") {
-          if (!parseColor(f.value(), mat->color)) return fail("expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\")");
-        } else if (f.key() == "emission") {
-          if (!f.value().is_number()) return fail("expected a number");
-          mat->emission = f.value().get<float>();
-        } else {
-          return fail("unknown material property \"" + f.key() + "\" (known: color, emission)");
-        }
+      std::string where, reason;
+      MaterialRef mat = parseMaterial(it.key(), it.value(), where, reason);
+      if (!mat) {
+        ptr += where;
+        return fail(reason);
       }
       p.materials[it.key()] = mat;
     }

@@ -45,6 +45,8 @@ const BadLevel kBadLevels[] = {
     {"unknown tag", R"({"objects": [{"name": "A", "tag": "Dragon"}]})", "/objects/0/tag", "unknown tag \"Dragon\""},
     {"unknown material", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "material": "Gold"}]}]})",
      "/objects/0/components/0/material", "no material named \"Gold\""},
+    {"bad material colour", R"({"materials": {"Gold": {"color": "gold"}}, "objects": []})", "/materials/Gold/color",
+     "expected a colour"},
     {"routine handle in data", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "someCo": "x"}]}]})",
      "/objects/0/components/0/someCo", "routine handles cannot be set"},
     {"missing template", R"({"objects": [{"template": "ghost"}]})", "/objects/0/template", "ghost.json: cannot open"},
