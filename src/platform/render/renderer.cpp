@@ -73,11 +73,14 @@ uniform vec3 uToLight;
 uniform vec3 uLightColour;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPos;
-uniform vec3 uFogColour;
 uniform vec2 uFog;
-SHADED out vec3 vBase;   // sky light and rim, which shadows leave alone; fog included
+SHADED out vec3 vBase;   // sky light, which shadows leave alone
 SHADED out vec3 vSun;    // sunlight, which shadows take away
 SHADED out float vAlpha;
+// Rim and fog depend on where the camera is, not only on the face: they blend smoothly
+// across a face, or large flat faces such as the ground would show their triangles.
+out float vRim;
+out float vFog;
 out vec3 vShadow;        // place in the shadow map
 void main() {
 #ifdef SKINNED
@@ -103,12 +106,12 @@ void main() {
   vec3 toCamera = uCameraPos - world;
   float dist = length(toCamera);
   float ndl = max(dot(n, uToLight), 0.0);
-  // A soft rim keeps silhouettes readable against the ground.
-  float rim = 1.0 - max(dot(n, toCamera / max(dist, 1e-4)), 0.0);
-  vec3 base = colour.rgb * (uAmbient * (0.8 + 0.2 * n.y) + vec3(rim * rim * rim * 0.35));
-  float fog = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
-  vBase = mix(base, uFogColour, fog);
-  vSun = colour.rgb * uLightColour * (ndl * (1.0 - fog));
+  // Only on the sides of things: on faces that look up (the ground above all) the rim would
+  // only wash the colour out with distance.
+  vRim = (1.0 - max(dot(n, toCamera / max(dist, 1e-4)), 0.0)) * (1.0 - max(n.y, 0.0));
+  vFog = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
+  vBase = colour.rgb * uAmbient * (0.8 + 0.2 * n.y);
+  vSun = colour.rgb * uLightColour * ndl;
   vAlpha = colour.a;
   vShadow = (uShadowMatrix * vec4(world, 1.0)).xyz;
   gl_Position = uViewProj * vec4(world, 1.0);
@@ -124,9 +127,12 @@ const char* kLitFragment = R"(
 SHADED in vec3 vBase;
 SHADED in vec3 vSun;
 SHADED in float vAlpha;
+in float vRim;
+in float vFog;
 in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uShadowOn;
+uniform vec3 uFogColour;
 out vec4 fragColour;
 void main() {
   // One lookup: the depth texture's linear filter already blends four comparisons.
@@ -134,7 +140,9 @@ void main() {
   // Fade the shadows out towards the border of the map instead of ending in a hard line.
   vec2 edge = min(vShadow.xy, vec2(1.0) - vShadow.xy);
   float weight = clamp(min(edge.x, edge.y) * 14.0, 0.0, 1.0) * step(vShadow.z, 1.0) * uShadowOn;
-  fragColour = vec4(vBase + vSun * mix(1.0, lit, weight), vAlpha);
+  // A soft rim keeps silhouettes readable against the ground.
+  vec3 shaded = vBase + vec3(vRim * vRim * vRim * 0.35) + vSun * mix(1.0, lit, weight);
+  fragColour = vec4(mix(shaded, uFogColour, vFog), vAlpha);
 }
 )";
 
