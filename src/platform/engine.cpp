@@ -71,8 +71,6 @@ void Engine::releaseCreation() {
   }
 }
 
-void Engine::runCreation(SceneObject& o) { o.refreshActive(o.parent_ ? o.parent_->activeInHierarchy_ : true); }
-
 void Engine::setRoot(SceneObject* o, bool root) {
   if (o->prototype_) return;
   auto it = std::find(roots_.begin(), roots_.end(), o);
@@ -165,18 +163,6 @@ void Engine::attachComponent(Component& c) {
   if (c.hooks_ & kHookPhysicsStep) physicsList_.push_back(&c);
 }
 
-void Engine::detachComponent(Component& c) {
-  auto drop = [&](std::vector<Component*>& list) {
-    for (auto& p : list)
-      if (p == &c) p = nullptr;
-  };
-  drop(updateList_);
-  drop(lateList_);
-  drop(physicsList_);
-  drop(startQueue_);
-  listsDirty_ = true;
-}
-
 void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   std::vector<SceneObject*> doomed;
   std::function<void(SceneObject*)> collect = [&](SceneObject* o) {
@@ -211,16 +197,6 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   pendingCreation_.erase(std::remove_if(pendingCreation_.begin(), pendingCreation_.end(), dying), pendingCreation_.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& p) { return p->dying_; }),
                  objects_.end());
-}
-
-void Engine::compactLists() {
-  if (!listsDirty_) return;
-  auto compact = [](std::vector<Component*>& l) { l.erase(std::remove(l.begin(), l.end(), nullptr), l.end()); };
-  compact(updateList_);
-  compact(lateList_);
-  compact(physicsList_);
-  compact(startQueue_);
-  listsDirty_ = false;
 }
 
 void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
@@ -334,7 +310,6 @@ void Engine::frame(float unscaledDt) {
     queue.swap(destroyQueue_);
     destroyNow(queue);
   }
-  compactLists();
   watch.mark(profile_.deferredMs);
 }
 
@@ -348,7 +323,6 @@ void Engine::unloadScene() {
     if (!r->keepOnLoad_) doomed.push_back(r);
   destroyNow(doomed);
   destroyQueue_.clear();
-  compactLists();
 }
 
 bool Engine::loadLevelNow(int index, std::string* error) {

@@ -140,20 +140,16 @@ class Engine {
   // --- internal, for SceneObject and Component
   void attachComponent(Component& c);
   void queueStart(Component& c) { startQueue_.push_back(&c); }
-  void detachComponent(Component& c);
   void setRoot(SceneObject* o, bool root);
-  void runCreation(SceneObject& o);
 
  private:
   void destroyNow(const std::vector<SceneObject*>& tops);
-  void compactLists();
 
   std::vector<std::unique_ptr<SceneObject>> objects_;  // scene and template objects
   std::vector<SceneObject*> roots_;
   std::vector<SceneObject*> pendingCreation_;  // tops of subtrees made while creation was held
   std::vector<SceneObject*> destroyQueue_;
   std::vector<Component*> updateList_, lateList_, physicsList_, startQueue_;
-  bool listsDirty_ = false;
   std::vector<EngineSystem*> systems_;
   std::map<std::string, Template> templates_;
   TimeState time_;
