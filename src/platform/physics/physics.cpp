@@ -168,6 +168,7 @@ void PhysicsSystem::add(Collider& c) {
   c.sentLayer_ = d.layer;
   c.sentMotion_ = static_cast<int>(d.motion);
   c.sentGravity_ = d.useGravity;
+  c.sentInterpolate_ = d.interpolate;
   c.sentCenter_ = d.center;
   c.sentSize_ = d.size;
   c.sentRadius_ = d.radius;
@@ -202,7 +203,11 @@ void PhysicsSystem::sync(Collider& c) {
     world_->setGravity(c.body_, gravity);
     c.sentGravity_ = gravity;
   }
-  if (rb) world_->setInterpolate(c.body_, rb->interpolation == Interpolation::Interpolate);
+  bool interpolate = rb && rb->interpolation == Interpolation::Interpolate;
+  if (interpolate != c.sentInterpolate_) {
+    world_->setInterpolate(c.body_, interpolate);
+    c.sentInterpolate_ = interpolate;
+  }
   if (c.isTrigger != c.sentTrigger_) {
     world_->setTrigger(c.body_, c.isTrigger);
     c.sentTrigger_ = c.isTrigger;

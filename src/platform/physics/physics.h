@@ -66,6 +66,7 @@ class Collider : public Component {
   int sentLayer_ = 0;
   int sentMotion_ = 0;
   bool sentGravity_ = true;
+  bool sentInterpolate_ = false;
   Vec3 sentCenter_{0.f}, sentSize_{0.f};
   float sentRadius_ = 0.f, sentHeight_ = 0.f;
   Vec3 lastPos_{0.f};
