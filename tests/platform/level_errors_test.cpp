@@ -54,6 +54,8 @@ const BadLevel kBadLevels[] = {
      "/objects/0/overrides/Wing", "the template has no object at \"Wing\""},
     {"override of a wrong field", R"({"objects": [{"template": "unit", "overrides": {"Effect": {"Effect": {"cont": 3}}}}]})",
      "/objects/0/overrides/Effect/Effect/cont", "unknown field \"cont\" of Effect"},
+    {"required reference a template leaves to the level", R"({"objects": [{"name": "A"}, {"template": "post"}]})",
+     "/objects/1", "Needy on \"Post/Sign\" needs its field \"needed\" set"},
     {"button bound to a missing operation",
      R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]},
                      {"name": "B", "components": [{"type": "UiButton", "target": "R", "operation": "Recorder.Pong"}]}]})",

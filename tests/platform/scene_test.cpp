@@ -188,6 +188,14 @@ TEST_F(SceneTest, CloningRemapsReferencesInsideTheTree) {
   EXPECT_EQ(std::find(engine.roots().begin(), engine.roots().end(), t.root), engine.roots().end());
 }
 
+TEST_F(SceneTest, ALevelSetsAReferenceItsTemplateLeavesEmpty) {
+  std::string err;
+  ASSERT_TRUE(loadLevelText(R"({"objects": [{"name": "A"},
+      {"template": "post", "overrides": {"Sign": {"Needy": {"needed": "A"}}}}]})", &err))
+      << err;
+  EXPECT_EQ(engine.find("Post/Sign")->getComponent<Needy>()->needed.get(), engine.find("A"));
+}
+
 TEST_F(SceneTest, LoadingALevelReplacesAllButKeptObjects) {
   std::string err;
   ASSERT_TRUE(engine.loadLevelNow(0, &err)) << err;
