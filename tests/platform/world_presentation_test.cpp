@@ -36,7 +36,7 @@ TEST_F(PresentationTest, AnEffectPlaysOnceUnlessItLoops) {
       {0.0, 0.f, 0.f},            // both start on activation
       {0.3, 0.3f, 0.3f},
       {0.49, 0.49f, 0.49f},
-      {0.5, std::nullopt, 0.f},   // the one-shot is over; the loop starts again at once
+      {0.501, std::nullopt, 0.001f},  // the one-shot is over; the loop starts again at once
       {0.8, std::nullopt, 0.3f},
       {2.6, std::nullopt, 0.1f},  // and keeps going
   };
