@@ -45,6 +45,20 @@ void Effect::Replay() {
   ++plays;
 }
 
+std::optional<float> Effect::burstAge(double now) const {
+  const double age = now - startedAt;
+  if (lifetime <= 0.f || age < 0.0) return std::nullopt;
+  if (loop) return static_cast<float>(std::fmod(age, static_cast<double>(lifetime)));
+  if (age >= lifetime) return std::nullopt;
+  return static_cast<float>(age);
+}
+
+std::string Effect::check() const {
+  if (lifetime <= 0.f) return "lifetime must be above 0";
+  if (count < 0) return "count must be at least 0";
+  return "";
+}
+
 Camera* Camera::main() {
   Camera* first = nullptr;
   Camera* tagged = nullptr;
@@ -99,6 +113,16 @@ ScreenRect UiRect::screenRect() const {
   r.min = {p.min.x + lo.x, p.max.y - (lo.y + sz.y)};
   r.max = {p.min.x + lo.x + sz.x, p.max.y - lo.y};
   return r;
+}
+
+Vec2 WorldImage::worldSize() const {
+  const Vec3 s = object()->lossyScale();
+  return {size.x * s.x, size.y * s.y};
+}
+
+std::string WorldImage::check() const {
+  if (size.x < 0.f || size.y < 0.f) return "size must be at least 0 in both directions";
+  return "";
 }
 
 bool UiButton::Click() {
@@ -183,6 +207,7 @@ void registerPlatformComponents() {
   r.ensure<UiImage>();
   r.ensure<UiText>();
   r.ensure<WorldText>();
+  r.ensure<WorldImage>();
   r.ensure<UiButton>();
   r.ensure<FloatingJoystick>();
   r.ensure<AudioSource>();

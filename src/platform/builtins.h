@@ -2,6 +2,7 @@
 // The engine's own components: the data side of animation, rendering, UI, audio, input and the
 // track path. Backends (window, renderer, sound) read these; game code writes them.
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,27 +80,34 @@ class LineRenderer : public Component {
   }
 };
 
-/// A particle burst shown while its object is active (it replays from the start on activation).
+/// A particle burst shown while its object is active. It starts when the object becomes active
+/// (or on Replay) and shows once, for `lifetime` seconds of scaled time, then nothing until it
+/// starts again; with `loop` it starts over every `lifetime` seconds while the object is active.
 class Effect : public Component {
  public:
   static constexpr const char* kTypeName = "Effect";
   std::string style = "burst";  // burst, sparks, confetti, smoke
   Vec4 color{1.f, 0.8f, 0.2f, 1.f};
   int count = 24;
-  float speed = 3.f;
-  float size = 0.15f;
-  float lifetime = 0.8f;
-  bool loop = true;
+  float speed = 3.f;     // metres per second of the fastest particle
+  float size = 0.15f;    // metres
+  float lifetime = 0.8f; // seconds, above 0
+  bool loop = false;
   int plays = 0;           // how often the burst started (activation or Replay)
   double startedAt = 0.0;  // scaled time of the last start
 
   void onEnable() override { Replay(); }
   /// Starts the burst again from its beginning.
   void Replay();
+  /// Seconds into the burst that shows at scaled time `now`, in [0, lifetime); nothing once a
+  /// burst that does not loop is over.
+  std::optional<float> burstAge(double now) const;
+  std::string check() const;
   static void describe(FieldList<Effect>& f) {
     f.field("style", &Effect::style).field("color", &Effect::color).field("count", &Effect::count)
         .field("speed", &Effect::speed).field("size", &Effect::size).field("lifetime", &Effect::lifetime)
-        .field("loop", &Effect::loop).field("plays", &Effect::plays).operation("Replay", &Effect::Replay);
+        .field("loop", &Effect::loop).field("plays", &Effect::plays).operation("Replay", &Effect::Replay)
+        .validate(&Effect::check);
   }
 };
 
@@ -206,7 +214,9 @@ class UiText : public Component {
   }
 };
 
-/// A text label in the world at its object's position, always facing the camera.
+/// A text label in the world, centred on its object's position. It faces the camera, or with
+/// faceCamera false lies in its object's rotation (see platform/billboard.h for which way it
+/// reads).
 class WorldText : public Component {
  public:
   static constexpr const char* kTypeName = "WorldText";
@@ -214,9 +224,33 @@ class WorldText : public Component {
   Vec4 color{1.f, 1.f, 1.f, 1.f};
   float fontSize = 1.f;  // world units of line height
   bool outline = true;
+  bool faceCamera = true;
   static void describe(FieldList<WorldText>& f) {
     f.field("text", &WorldText::text).field("color", &WorldText::color).field("fontSize", &WorldText::fontSize)
-        .field("outline", &WorldText::outline);
+        .field("outline", &WorldText::outline).field("faceCamera", &WorldText::faceCamera);
+  }
+};
+
+/// One of the UI's sprites (by name, as for UiImage; game code may change it at any time) in
+/// the world, centred on its object's position and tinted by a colour. It is `size` world
+/// units at a world scale of 1 and grows and shrinks with its object's world scale (x across,
+/// y up), so shrinking the object's local scale to zero hides it. It faces the camera, or with
+/// faceCamera false lies in its object's rotation like a WorldText. An empty sprite shows
+/// nothing.
+class WorldImage : public Component {
+ public:
+  static constexpr const char* kTypeName = "WorldImage";
+  std::string sprite;
+  Vec4 color{1.f, 1.f, 1.f, 1.f};
+  Vec2 size{1.f, 1.f};  // world units, at least 0
+  bool faceCamera = true;
+
+  /// Width and height in world units: size times the object's world scale in x and y.
+  Vec2 worldSize() const;
+  std::string check() const;
+  static void describe(FieldList<WorldImage>& f) {
+    f.field("sprite", &WorldImage::sprite).field("color", &WorldImage::color).field("size", &WorldImage::size)
+        .field("faceCamera", &WorldImage::faceCamera).validate(&WorldImage::check);
   }
 };
 

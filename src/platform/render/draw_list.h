@@ -96,7 +96,8 @@ struct ParticleBurst {
   float gravity = 6.f;    // metres per second squared, pulling the particles down
 };
 
-/// A label in the world, centred on `position` and facing the camera.
+/// A label in the world, centred on `position`, facing the camera or lying in `rotation` (the
+/// rule is platform/billboard.h's labelAxes).
 struct WorldText {
   Vec3 position{0.f};
   std::string text;   // UTF-8
@@ -105,6 +106,19 @@ struct WorldText {
   Vec4 colour{1.f};
   float outline = 0.f;  // outline thickness as a fraction of the line height (0.08 is bold)
   Vec4 outlineColour{0.f, 0.f, 0.f, 1.f};
+  bool faceCamera = true;
+  Quat rotation{1.f, 0.f, 0.f, 0.f};  // used when faceCamera is false
+};
+
+/// A sprite (names as for UiImage) in the world, centred on `position`, `size` metres wide and
+/// tall, facing the camera or lying in `rotation` like a WorldText.
+struct WorldImage {
+  std::string sprite;
+  Vec3 position{0.f};
+  Vec2 size{1.f};
+  Vec4 colour{1.f};
+  bool faceCamera = true;
+  Quat rotation{1.f, 0.f, 0.f, 0.f};
 };
 
 enum class Align { Left, Centre, Right };
@@ -149,6 +163,7 @@ struct DrawList {
   std::vector<MeshInstance> meshes;
   std::vector<Line> lines;
   std::vector<ParticleBurst> particles;
+  std::vector<WorldImage> images;  // drawn before the labels, so that a label shows over its icon
   std::vector<WorldText> texts;
   std::vector<UiItem> ui;
 
@@ -159,6 +174,7 @@ struct DrawList {
     meshes.clear();
     lines.clear();
     particles.clear();
+    images.clear();
     texts.clear();
     ui.clear();
   }

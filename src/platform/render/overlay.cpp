@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/billboard.h"
 #include "platform/render/font.h"
 #include "platform/render/sprites.h"
 
@@ -137,15 +138,27 @@ void addWorldText(std::vector<OverlayVertex>& out, const draw::WorldText& wt, co
   Vec4 outline = wt.outlineColour;
   outline.w *= wt.colour.w;  // a fading label fades its outline too
   const Vec4 params(kText, outlineEdge(font, wt.outline), 0.f, 0.f);
+  const LabelAxes axes = labelAxes(wt.faceCamera, wt.rotation, view.right, view.up);
   for (const GlyphQuad& g : glyphs) {
     float x0 = (g.x0 - width * 0.5f) * scale, x1 = (g.x1 - width * 0.5f) * scale;
     float yTop = -g.y0 * scale, yBottom = -g.y1 * scale;  // layout y runs down, world y up
-    const Vec3 c[4] = {wt.position + view.right * x0 + view.up * yBottom,
-                       wt.position + view.right * x1 + view.up * yBottom,
-                       wt.position + view.right * x1 + view.up * yTop, wt.position + view.right * x0 + view.up * yTop};
+    const Vec3 c[4] = {wt.position + axes.right * x0 + axes.up * yBottom,
+                       wt.position + axes.right * x1 + axes.up * yBottom,
+                       wt.position + axes.right * x1 + axes.up * yTop, wt.position + axes.right * x0 + axes.up * yTop};
     const Vec2 uv[4] = {{g.u0, g.v1}, {g.u1, g.v1}, {g.u1, g.v0}, {g.u0, g.v0}};
     quad(out, c, uv, wt.colour, outline, params);
   }
+}
+
+void addWorldImage(std::vector<OverlayVertex>& out, const draw::WorldImage& im, const SpriteAtlas& sprites,
+                   const OverlayView& view) {
+  const int s = sprites.find(im.sprite);
+  if (s < 0 || im.size.x == 0.f || im.size.y == 0.f) return;
+  const auto corners = labelCorners(im.position, im.size, labelAxes(im.faceCamera, im.rotation, view.right, view.up));
+  const Vec3 c[4] = {corners[0], corners[1], corners[2], corners[3]};
+  Vec2 uv[4];
+  spriteUv(sprites, s, uv);
+  quad(out, c, uv, im.colour, im.colour, Vec4(kSprite, 0.f, 0.f, 0.f));
 }
 
 void addUi(std::vector<OverlayVertex>& out, const std::vector<draw::UiItem>& items, const Font& font,

@@ -1,8 +1,8 @@
 #pragma once
-// Camera-facing and screen geometry built on the CPU each frame: the sky gradient, lines,
-// particles, world labels and the UI. No GL here; the renderer uploads the vertices and draws
-// them with its overlay shader, whose mode (params.x) picks flat colour (0), distance-field
-// text (1), sprite coverage (2) or a rounded rectangle (3).
+// Camera-facing, world-placed and screen geometry built on the CPU each frame: the sky
+// gradient, lines, particles, world images and labels, and the UI. No GL here; the renderer
+// uploads the vertices and draws them with its overlay shader, whose mode (params.x) picks flat
+// colour (0), distance-field text (1), sprite coverage (2) or a rounded rectangle (3).
 #include <cstdint>
 #include <vector>
 
@@ -39,8 +39,11 @@ void addLine(std::vector<OverlayVertex>& out, const draw::Line& line, const Over
 /// burst's seed and the particle's index, so a burst looks the same on every run.
 void addParticles(std::vector<OverlayVertex>& out, const draw::ParticleBurst& burst, const OverlayView& view,
                   const SpriteAtlas& sprites);
+/// A label or an image facing the camera, or in its own rotation (platform/billboard.h).
 void addWorldText(std::vector<OverlayVertex>& out, const draw::WorldText& text, const OverlayView& view,
                   const Font& font);
+void addWorldImage(std::vector<OverlayVertex>& out, const draw::WorldImage& image, const SpriteAtlas& sprites,
+                   const OverlayView& view);
 /// Screen items in window pixels, in list order.
 void addUi(std::vector<OverlayVertex>& out, const std::vector<draw::UiItem>& items, const Font& font,
            const SpriteAtlas& sprites);

@@ -546,6 +546,8 @@ void Renderer::setShadowMapSize(int texels) {
 
 bool Renderer::hasFont() const { return impl_->font.loaded(); }
 
+bool Renderer::hasSprite(const std::string& name) const { return impl_->sprites.find(name) >= 0; }
+
 float Renderer::textWidth(const std::string& text, float size) const { return impl_->font.width(text, size); }
 
 std::string Renderer::init(Window& window) {
@@ -1112,11 +1114,12 @@ void Renderer::draw(const draw::DrawList& list) {
     i = j;
   }
 
-  // Lines, particles and labels, facing the camera, depth-tested against the world.
+  // Lines, particles, images and labels, depth-tested against the world.
   glDisable(GL_CULL_FACE);
   d.overlay.clear();
   for (const draw::Line& line : list.lines) render::addLine(d.overlay, line, view);
   for (const draw::ParticleBurst& b : list.particles) render::addParticles(d.overlay, b, view, d.sprites);
+  for (const draw::WorldImage& im : list.images) render::addWorldImage(d.overlay, im, d.sprites, view);
   for (const draw::WorldText& t : list.texts) render::addWorldText(d.overlay, t, view, d.font);
   d.drawOverlay(viewProj, d.overlayProgram, d.overlayMatrix, st);
 

@@ -81,6 +81,8 @@ class Renderer {
   /// Width in pixels of a line of UI text at `size` pixels (0 without a font).
   float textWidth(const std::string& text, float size) const;
   bool hasFont() const;
+  /// Whether the sprite atlas has a sprite of this name (after init).
+  bool hasSprite(const std::string& name) const;
 
  private:
   struct Impl;

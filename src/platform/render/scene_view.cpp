@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "platform/input.h"
 
@@ -27,7 +28,43 @@ Animator* animatorFor(SceneObject* o) {
 }  // namespace
 
 SceneView::SceneView(Renderer& renderer, const Project& project)
-    : renderer_(renderer), modelDir_(project.resolve(project.modelDir)) {}
+    : renderer_(renderer), modelDir_(project.resolve(project.modelDir)) {
+  auto& r = ComponentRegistry::instance();
+  kinds_ = {{{&r.ensure<MeshRenderer>(), Kind::Renderer},
+             {&r.ensure<SkinnedMeshRenderer>(), Kind::Renderer},
+             {&r.ensure<LineRenderer>(), Kind::Line},
+             {&r.ensure<Effect>(), Kind::Effect},
+             {&r.ensure<WorldImage>(), Kind::Image},
+             {&r.ensure<WorldText>(), Kind::Text},
+             {&r.ensure<TrackPath>(), Kind::Track},
+             {&r.ensure<Light>(), Kind::Light},
+             {&r.ensure<Canvas>(), Kind::Canvas}}};
+}
+
+SceneView::Kind SceneView::kindOf(const Component& c) const {
+  const TypeInfo* t = &c.type();
+  for (const auto& [type, kind] : kinds_)
+    if (type == t) return kind;
+  return Kind::None;
+}
+
+void SceneView::addImage(WorldImage& im, draw::DrawList& out) {
+  if (im.sprite.empty()) return;  // nothing to show yet
+  if (!renderer_.hasSprite(im.sprite)) {
+    if (unknownSprites_.insert(im.sprite).second)
+      std::fprintf(stderr, "botmarch: WorldImage on \"%s\": unknown sprite \"%s\" (drawn as nothing)\n",
+                   im.object()->path().c_str(), im.sprite.c_str());
+    return;
+  }
+  draw::WorldImage w;
+  w.sprite = im.sprite;
+  w.position = im.object()->position();
+  w.size = im.worldSize();
+  w.colour = im.color;
+  w.faceCamera = im.faceCamera;
+  w.rotation = im.object()->rotation();
+  out.images.push_back(std::move(w));
+}
 
 const SceneView::ModelEntry* SceneView::model(const std::string& name) {
   auto it = models_.find(name);
@@ -205,47 +242,72 @@ void SceneView::build(Engine& engine, draw::DrawList& out, float dt) {
     for (auto& comp : o.components()) {
       Component* c = comp.get();
       if (!c->enabled()) continue;
-      if (auto* r = dynamic_cast<MeshRenderer*>(c)) {
-        addRenderer(*r, out, dt);
-      } else if (auto* l = dynamic_cast<LineRenderer*>(c)) {
-        if (l->positions.size() < 2) continue;
-        draw::Line line;
-        for (auto& p : l->positions) line.points.push_back(l->useWorldSpace ? p : o.transformPoint(p));
-        line.startWidth = l->startWidth;
-        line.endWidth = l->endWidth;
-        line.colour = l->color;
-        out.lines.push_back(std::move(line));
-      } else if (auto* e = dynamic_cast<Effect*>(c)) {
-        draw::ParticleBurst b;
-        b.origin = o.position();
-        b.colour = e->color;
-        float age = static_cast<float>(Time::time() - e->startedAt);
-        b.age = e->loop && e->lifetime > 0.f ? std::fmod(age, e->lifetime * 1.5f) : age;
-        b.seed = e->slot() * 2654435761u + 1u;
-        b.count = e->count;
-        b.speed = e->speed;
-        b.size = e->size;
-        b.lifetime = e->lifetime;
-        out.particles.push_back(b);
-      } else if (auto* t = dynamic_cast<WorldText*>(c)) {
-        draw::WorldText w;
-        w.position = o.position();
-        w.text = t->text;
-        w.size = t->fontSize;
-        w.sizeInPixels = false;
-        w.colour = t->color;
-        w.outline = t->outline ? 0.08f : 0.f;
-        out.texts.push_back(std::move(w));
-      } else if (auto* tr = dynamic_cast<TrackPath*>(c)) {
-        addRoad(*tr, out);
-      } else if (auto* li = dynamic_cast<Light*>(c); li && !lit) {
-        lit = true;
-        out.light.direction = o.forward();
-        out.light.colour = rgb(li->color) * li->intensity;
-        out.light.ambient = rgb(li->ambient);
-        out.light.shadows = li->shadows;
-      } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
-        canvases.push_back(cv);
+      switch (kindOf(*c)) {
+        case Kind::None:
+          break;
+        case Kind::Renderer:
+          addRenderer(static_cast<MeshRenderer&>(*c), out, dt);
+          break;
+        case Kind::Line: {
+          auto* l = static_cast<LineRenderer*>(c);
+          if (l->positions.size() < 2) break;
+          draw::Line line;
+          for (auto& p : l->positions) line.points.push_back(l->useWorldSpace ? p : o.transformPoint(p));
+          line.startWidth = l->startWidth;
+          line.endWidth = l->endWidth;
+          line.colour = l->color;
+          out.lines.push_back(std::move(line));
+          break;
+        }
+        case Kind::Effect: {
+          auto* e = static_cast<Effect*>(c);
+          std::optional<float> age = e->burstAge(Time::time());
+          if (!age) break;  // a burst that played once and is over
+          draw::ParticleBurst b;
+          b.origin = o.position();
+          b.colour = e->color;
+          b.age = *age;
+          b.seed = e->slot() * 2654435761u + 1u;
+          b.count = e->count;
+          b.speed = e->speed;
+          b.size = e->size;
+          b.lifetime = e->lifetime;
+          out.particles.push_back(b);
+          break;
+        }
+        case Kind::Image:
+          addImage(static_cast<WorldImage&>(*c), out);
+          break;
+        case Kind::Text: {
+          auto* t = static_cast<WorldText*>(c);
+          draw::WorldText w;
+          w.position = o.position();
+          w.text = t->text;
+          w.size = t->fontSize;
+          w.sizeInPixels = false;
+          w.colour = t->color;
+          w.outline = t->outline ? 0.08f : 0.f;
+          w.faceCamera = t->faceCamera;
+          w.rotation = o.rotation();
+          out.texts.push_back(std::move(w));
+          break;
+        }
+        case Kind::Track:
+          addRoad(static_cast<TrackPath&>(*c), out);
+          break;
+        case Kind::Light: {
+          if (lit) break;
+          auto* li = static_cast<Light*>(c);
+          lit = true;
+          out.light.direction = o.forward();
+          out.light.colour = rgb(li->color) * li->intensity;
+          out.light.ambient = rgb(li->ambient);
+          out.light.shadows = li->shadows;
+          break;
+        }
+        case Kind::Canvas:
+          canvases.push_back(static_cast<Canvas*>(c));
+          break;
       }
     }
   });

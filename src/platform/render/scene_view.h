@@ -1,8 +1,13 @@
 #pragma once
 // Fills the renderer's draw list from the scene each frame: the main camera, the light, every
-// active renderer (posed by its Animator), lines, effects, world labels, the track as a road,
-// and the screen UI of every canvas. It only reads the scene.
+// active renderer (posed by its Animator), lines, effects, world images and labels, the track
+// as a road, and the screen UI of every canvas. It only reads the scene.
+//
+// Drawable components are found by their registered type, exactly: a component class derived
+// from one of the engine's drawable kinds is not drawn as that kind.
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -32,7 +37,10 @@ class SceneView {
     int far = -1;  // "<name>_far", drawn from kFarDistance
     ModelDef def;
   };
+  enum class Kind { None, Renderer, Line, Effect, Image, Text, Track, Light, Canvas };
+  Kind kindOf(const Component& c) const;
   const ModelEntry* model(const std::string& name);
+  void addImage(WorldImage& im, draw::DrawList& out);
   void addRenderer(MeshRenderer& r, draw::DrawList& out, float dt);
   void addRoad(TrackPath& t, draw::DrawList& out);
   void addCanvas(Canvas& c, draw::DrawList& out);
@@ -42,6 +50,8 @@ class SceneView {
   std::string modelDir_;
   std::map<std::string, ModelEntry> models_;
   std::map<std::string, bool> warned_;
+  std::set<std::string> unknownSprites_;  // warned about once each
+  std::array<std::pair<const TypeInfo*, Kind>, 9> kinds_{};
   struct PoseSlot {
     PoseState state;
     uint32_t generation = 0;
