@@ -181,6 +181,7 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
         c->onDisable();
       }
       c->StopAllRoutines();
+      c->endBodyRoutines();  // routines started elsewhere whose steps are this component's
     }
   for (auto* o : tops) {
     if (o->parent_ && !o->parent_->dying_) {
