@@ -66,7 +66,8 @@ class RowRobotController : public Component {
 
   /// The following routine; always started on the army controller. Each step glides the row
   /// towards its track point, turns it with the track and takes the sideways offset and the
-  /// robots' heading from the trail; it ends once the army has passed the end of the track.
+  /// robots' heading from the trail; it ends once the army has passed the end of the track,
+  /// or when the row itself is destroyed (it is the routine's body).
   Routine Move();
 
   /// The slot holder (first child), or null for a row object without children.

@@ -6,7 +6,14 @@
 
 namespace bm {
 
-Component::~Component() = default;
+Component::~Component() {
+  // The engine ends them before it frees a subtree; this catches any other way a component dies.
+  endBodyRoutines();
+}
+
+void Component::endBodyRoutines() {
+  if (!bodyRoutines_.empty() && object_) object_->engine().routines().endRoutinesOfBody(*this);
+}
 
 const std::string& Component::typeName() const { return type_->name; }
 
@@ -31,8 +38,6 @@ void Component::markEnabled() {
     object_->engine().queueStart(*this);
   }
 }
-
-
 
 Routine Component::StartRoutine(Routine r) { return object_->engine().routines().start(*this, std::move(r)); }
 

@@ -78,8 +78,12 @@ class Component : public EngineObject {
   friend class SceneObject;
   friend class Engine;
   friend class RoutineScheduler;
+  friend struct RoutineState;
+  friend struct Routine::promise_type;
   /// Active and enabled from now on: due for onStart if it never had it.
   void markEnabled();
+  /// Ends the routines whose body this component is (see routine.h); before it is freed.
+  void endBodyRoutines();
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool enabled_ = true;
@@ -88,7 +92,8 @@ class Component : public EngineObject {
   bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run: active and enabled
   bool startQueued_ = false;
   unsigned hooks_ = 0;
-  std::vector<std::shared_ptr<RoutineState>> routines_;
+  std::vector<std::shared_ptr<RoutineState>> routines_;       // started on this component (owner)
+  std::vector<std::weak_ptr<RoutineState>> bodyRoutines_;    // member coroutines of this component
 };
 
 }  // namespace bm

@@ -1,16 +1,31 @@
 #include "platform/dump.h"
 
+#include <cmath>
+
 #include "platform/engine.h"
 #include "platform/fields.h"
 
 namespace bm {
 namespace {
-class PathDump : public DumpContext {
+/// References name the object's unique name, which is the "id" of exactly one dumped object;
+/// paths may be shared by many objects (every row is "Army/Rows/Row").
+class IdDump : public DumpContext {
  public:
-  std::string pathOf(const SceneObject* o) const override { return o ? o->path() : std::string(); }
+  std::string refOf(const SceneObject* o) const override { return o ? o->uniqueName() : std::string(); }
 };
 
 json vec(const Vec3& v) { return json::array({v.x, v.y, v.z}); }
+
+/// One angle in (-180, 180]: a reader sees -10, not 350. Adding 0 turns -0 into 0.
+float signedDegrees(float a) {
+  a = std::fmod(a, 360.f);
+  if (a > 180.f) a -= 360.f;
+  if (a <= -180.f) a += 360.f;
+  return a + 0.f;
+}
+json angles(const Vec3& degrees) {
+  return vec({signedDegrees(degrees.x), signedDegrees(degrees.y), signedDegrees(degrees.z)});
+}
 
 std::vector<Report::Contributor>& contributors() {
   static std::vector<Report::Contributor> c;
@@ -19,8 +34,9 @@ std::vector<Report::Contributor>& contributors() {
 }  // namespace
 
 json dumpObject(const SceneObject& o) {
-  PathDump ctx;
+  IdDump ctx;
   json j;
+  j["id"] = o.uniqueName();
   j["path"] = o.path();
   j["name"] = o.name();
   j["tag"] = o.tag();
@@ -29,8 +45,11 @@ json dumpObject(const SceneObject& o) {
   j["active"] = o.activeSelf();
   j["activeInHierarchy"] = o.activeInHierarchy();
   j["position"] = vec(o.position());
-  j["rotation"] = vec(o.eulerAngles());
-  j["scale"] = vec(o.localScale());
+  j["rotation"] = angles(o.eulerAngles());
+  j["scale"] = vec(o.lossyScale());
+  j["localPosition"] = vec(o.localPosition());
+  j["localRotation"] = angles(o.localEulerAngles());
+  j["localScale"] = vec(o.localScale());
   json comps = json::array();
   for (auto& c : o.components()) {
     json cj;

@@ -34,6 +34,7 @@ bool Engine::hasCurrent() { return gCurrent != nullptr; }
 SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) {
   objects_.push_back(std::make_unique<SceneObject>(*this, name, parent && parent->isPrototype()));
   SceneObject* o = objects_.back().get();
+  o->serial_ = ++lastSerial_;
   if (hold_ > 0 && !o->prototype_) {
     o->held_ = true;
     pendingCreation_.push_back(o);
@@ -51,6 +52,7 @@ SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) 
 SceneObject* Engine::createPrototype(const std::string& name, SceneObject* parent) {
   objects_.push_back(std::make_unique<SceneObject>(*this, name, true));
   SceneObject* o = objects_.back().get();
+  o->serial_ = ++lastSerial_;
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
@@ -181,6 +183,7 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
         c->onDisable();
       }
       c->StopAllRoutines();
+      c->endBodyRoutines();  // routines started elsewhere whose steps are this component's
     }
   for (auto* o : tops) {
     if (o->parent_ && !o->parent_->dying_) {

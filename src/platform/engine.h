@@ -162,6 +162,7 @@ class Engine {
   int pendingLevel_ = -1;
   std::string fatalError_;
   int hold_ = 0;
+  uint64_t lastSerial_ = 0;  // of the newest scene or template object
   Engine* previous_ = nullptr;
 };
 

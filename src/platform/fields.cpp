@@ -111,7 +111,7 @@ bool FieldTraits<Ref<SceneObject>>::empty(const Ref<SceneObject>& v) { return !v
 
 json FieldTraits<Ref<SceneObject>>::dump(const Ref<SceneObject>& v, const DumpContext& d) {
   if (!v) return nullptr;
-  return d.pathOf(v.get());
+  return d.refOf(v.get());
 }
 
 void FieldTraits<std::map<std::string, bool>>::load(std::map<std::string, bool>& v, const json& j, LoadContext& c) {

@@ -66,7 +66,8 @@ class LoadContext {
 class DumpContext {
  public:
   virtual ~DumpContext() = default;
-  virtual std::string pathOf(const SceneObject* o) const = 0;
+  /// How a reference to `o` reads in the dump.
+  virtual std::string refOf(const SceneObject* o) const = 0;
 };
 
 /// Maps the objects and components of a cloned tree to their clones.
@@ -249,7 +250,7 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   }
   static json dump(const Ref<T>& v, const DumpContext& d) {
     if (!v) return nullptr;
-    return d.pathOf(objectOf(v.get()));
+    return d.refOf(objectOf(v.get()));
   }
   static void copy(Ref<T>& dst, const Ref<T>& src, const CloneMap& m) { dst = m.remap(src.get()); }
   static bool empty(const Ref<T>& v) { return !v; }

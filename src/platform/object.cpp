@@ -18,6 +18,8 @@ SceneObject::~SceneObject() {
   }
 }
 
+std::string SceneObject::uniqueName() const { return name_ + "#" + std::to_string(serial_); }
+
 void SceneObject::setLayer(int l) { layer_ = (l < 0 || l > 31) ? 0 : l; }
 
 void SceneObject::setActive(bool on) {

@@ -4,6 +4,7 @@
 // Positions are in world units, rotations are unit quaternions (Euler angles in degrees, see
 // math.h). Local values are relative to the parent. World values are cached and recomputed
 // when the object or one of its ancestors moved.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ class SceneObject : public EngineObject {
   Engine& engine() const { return *engine_; }
   const std::string& name() const { return name_; }
   void setName(std::string n) { name_ = std::move(n); }
+  /// Unique within its engine: 1 for the first object the engine made (template objects
+  /// included), counting up in creation order; never reused.
+  uint64_t serial() const { return serial_; }
+  /// "<name>#<serial>", e.g. "Row#12": names this one object even where many share a path.
+  std::string uniqueName() const;
   const std::string& tag() const { return tag_; }
   void setTag(std::string t) { tag_ = std::move(t); }
   bool compareTag(std::string_view t) const { return tag_ == t; }
@@ -118,6 +124,7 @@ class SceneObject : public EngineObject {
   void refreshActive(bool parentActive);
 
   Engine* engine_;
+  uint64_t serial_ = 0;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;

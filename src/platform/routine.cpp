@@ -1,6 +1,7 @@
 #include "platform/routine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <exception>
 
@@ -12,7 +13,18 @@ namespace {
 RoutineScheduler* gCurrent = nullptr;
 }
 
+void RoutineState::leaveBody() {
+  if (!body) return;
+  // Entries of routines already freed go too: a body keeps only live routines on its list.
+  std::erase_if(body->bodyRoutines_, [&](const std::weak_ptr<RoutineState>& w) {
+    auto p = w.lock();
+    return !p || p.get() == this;
+  });
+  body = nullptr;
+}
+
 RoutineState::~RoutineState() {
+  leaveBody();
   // A routine that was created but never started (or never finished) still owns its frame.
   if (coro) coro.destroy();
 }
@@ -21,6 +33,10 @@ Routine Routine::promise_type::get_return_object() {
   auto s = std::make_shared<RoutineState>();
   s->coro = std::coroutine_handle<promise_type>::from_promise(*this);
   state = s.get();
+  if (body) {
+    s->body = body;
+    body->bodyRoutines_.push_back(s);
+  }
   return Routine(std::move(s));
 }
 
@@ -67,7 +83,7 @@ void RoutineScheduler::noteWait(RoutineState& s, WaitKind kind, float seconds) {
 Routine RoutineScheduler::start(Component& owner, Routine r) {
   gCurrent = this;
   RoutineState* s = r.state();
-  if (!s || s->started) return r;
+  if (!s || s->started || s->finished) return r;  // finished unstarted: its body is gone
   SceneObject* obj = owner.object();
   if (!obj || !obj->activeInHierarchy()) return r;  // an inactive object runs no routines
   s->started = true;
@@ -114,10 +130,8 @@ void RoutineScheduler::afterStep(const std::shared_ptr<RoutineState>& s) {
       break;
     }
     case WaitKind::None:
-      // Suspended on something that is not one of ours; treat it as a frame wait.
-      s->wait = WaitKind::NextFrame;
-      s->waitFrame = frame_;
-      frameWaits_.push_back(std::move(e));
+      // await_transform lets only our waits through, and each of them records its kind.
+      assert(false && "a timed routine suspended without one of the scheduler's waits");
       break;
   }
 }
@@ -134,6 +148,7 @@ void RoutineScheduler::finish(RoutineState& s) {
     }
     s.owner = nullptr;
   }
+  s.leaveBody();
   s.finished = true;
   s.wait = WaitKind::None;
   s.waitingOn.reset();
@@ -172,6 +187,23 @@ void RoutineScheduler::stop(RoutineState* s) {
 void RoutineScheduler::stopAllOf(Component& owner) {
   auto list = owner.routines_;  // copy: finishing edits the owner's list
   for (auto& s : list) stop(s.get());
+}
+
+void RoutineScheduler::endRoutinesOfBody(Component& body) {
+  std::vector<std::shared_ptr<RoutineState>> list;  // finishing edits the body's list
+  for (auto& w : body.bodyRoutines_)
+    if (auto s = w.lock()) list.push_back(std::move(s));
+  body.bodyRoutines_.clear();
+  for (auto& s : list) {
+    // A step that is running now would go on inside the freed body after this returns.
+    assert(!s->running && "a component was destroyed from inside a step of its own routine");
+    if (s->started) {
+      stop(s.get());
+    } else {
+      finish(*s);
+      if (depth_ == 0) drainReady();
+    }
+  }
 }
 
 bool RoutineScheduler::ready(const RoutineState& s) const {

@@ -22,8 +22,20 @@
 //    already has, or if the handle is empty.
 // It ends when its body returns, when stopped through a handle, when its owner stops all its
 // routines, when its owner's scene object is deactivated, or when the owner is destroyed.
+//
+// The owner is the component it was started on; the body is the component whose member
+// function the routine is (Move() of a row started on the army: the army owns it, the row is
+// its body). A routine also ends when its body is destroyed, exactly as if it had been
+// stopped; deactivating the body's object does not end it. A routine created but not started
+// when its body is destroyed can no longer start. A free function whose first parameter is a
+// component reference counts that component as its body.
+//
+// Only the waits below may be awaited: `co_await` on anything else does not compile.
 #include <coroutine>
+#include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace bm {
@@ -85,6 +97,7 @@ inline WaitEndOfFrame waitEndOfFrame() { return {}; }
 struct RoutineState {
   std::coroutine_handle<Routine::promise_type> coro;
   Component* owner = nullptr;
+  Component* body = nullptr;  // whose member function the coroutine is; null for a free function
   bool started = false;
   bool finished = false;
   bool running = false;        // inside a step right now
@@ -95,12 +108,37 @@ struct RoutineState {
   uint32_t queueTicket = 0;    // which entry of the waiting list is current
   std::shared_ptr<RoutineState> waitingOn;
   std::vector<std::weak_ptr<RoutineState>> waiters;
+  /// Takes this routine off its body's list (it ended, or its handle is gone).
+  void leaveBody();
   ~RoutineState();
 };
 
+template <class T>
+inline constexpr bool kRoutineAwaitable = std::is_same_v<T, WaitNextFrame> || std::is_same_v<T, WaitSeconds> ||
+                                          std::is_same_v<T, WaitEndOfFrame> || std::is_same_v<T, Routine>;
+
 struct Routine::promise_type {
   RoutineState* state = nullptr;
+  Component* body = nullptr;
+
+  promise_type() = default;
+  /// A member coroutine of a component is given its object first: that component is the body.
+  /// (remove_cvref: some compilers deduce Self as a reference to the object's class here.)
+  template <class Self, class... Args>
+    requires std::is_base_of_v<Component, std::remove_cvref_t<Self>>
+  explicit promise_type(Self& self, Args&&...) noexcept
+      : body(const_cast<Component*>(static_cast<const Component*>(&self))) {}
+
   Routine get_return_object();
+  /// The scheduler only knows how to resume after its own waits; anything else is refused here
+  /// rather than left to hang or to be guessed at run time.
+  template <class A>
+  A&& await_transform(A&& a) noexcept {
+    static_assert(kRoutineAwaitable<std::remove_cvref_t<A>>,
+                  "a timed routine can only co_await waitNextFrame(), waitForSeconds(s), waitEndOfFrame() "
+                  "or another Routine");
+    return std::forward<A>(a);
+  }
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
   void return_void() noexcept {}
@@ -124,6 +162,9 @@ class RoutineScheduler {
   void stop(const Routine& r);
   void stop(RoutineState* s);
   void stopAllOf(Component& owner);
+  /// Ends every routine whose body is `body`, as stop() would; one not yet started can no longer
+  /// start. Called when the body is destroyed.
+  void endRoutinesOfBody(Component& body);
   /// The routine phase: next-frame waits and elapsed second waits.
   void runFramePhase();
   /// The end-of-frame phase.

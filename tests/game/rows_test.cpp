@@ -168,5 +168,24 @@ TEST_F(ArmyTest, RobotsThatLeaveDuringTheLayOutAreSkipped) {
   EXPECT_EQ(sentSoFar(robots), (std::set<int>{0, 1, 2, 3, 6, 7}));
 }
 
+TEST_F(ArmyTest, DestroyingARowObjectEndsItsFollowingRoutineWhileTheArmyMarchesOn) {
+  // The row's following routine runs on the army, but its steps are the row's own: once the
+  // row is gone it must end, and no later frame may touch the freed row (the sanitizer build
+  // checks that).
+  loadArmy();
+  run(10);
+  const size_t routinesBefore = army().runningRoutineCount();
+  Ref<SceneObject> doomed = row(1).object();
+  engine.destroy(doomed);
+  run(1);
+  ASSERT_FALSE(doomed);
+  EXPECT_EQ(army().runningRoutineCount(), routinesBefore - 1);
+  holdJoystick(0.5f);
+  run(120);
+  EXPECT_NE(holderX(row(0)), 0.f);
+  for (size_t k : {size_t{0}, size_t{2}})
+    EXPECT_NEAR(glm::distance(row(k).object()->position(), settledPlace(row(k))), 0.f, 0.01f) << "row " << k;
+}
+
 }  // namespace
 }  // namespace bm::test

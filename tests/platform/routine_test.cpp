@@ -234,6 +234,63 @@ TEST_F(RoutineTest, DestroyingTheOwnerEndsItsRoutinesCleanly) {
   EXPECT_EQ(engine.routines().waitingCount(), 0u);
 }
 
+TEST_F(RoutineTest, ARoutineEndsWhenTheComponentWhoseMemberItIsGoesAway) {
+  // Started on the runner (its owner); its body is a member of a component on another object
+  // and reads that component's fields on every step.
+  enum class Act { DestroyBody, UnloadBody, DeactivateBody, DeactivateOwner };
+  struct Case {
+    const char* name;
+    Act act;
+    bool ends;
+  };
+  SceneObject* watcherObject = engine.createObject("Watcher");
+  auto* watcher = watcherObject->addComponent<Runner>();
+  watcher->label = "w";
+  engine.keepOnLoad(obj);
+  engine.keepOnLoad(watcherObject);
+  for (Case c : {Case{"destroying the body's object", Act::DestroyBody, true},
+                 Case{"unloading the level with the body's object", Act::UnloadBody, true},
+                 Case{"deactivating the body's object", Act::DeactivateBody, false},
+                 Case{"deactivating the owner's object", Act::DeactivateOwner, true}}) {
+    SCOPED_TRACE(c.name);
+    SceneObject* bodyObject = engine.createObject("Body");
+    Ref<SceneObject> bodyRef = bodyObject;
+    auto* body = bodyObject->addComponent<Runner>();
+    body->label = "b";
+    run(1);
+    Routine r = runner->StartRoutine(body->Frames("f", 1000));
+    Routine notYetStarted = body->Frames("late", 3);
+    // A routine waiting on it sees it end as if it had been stopped.
+    watcher->StartRoutine(watcher->WaitsFor(r));
+    callLog().clear();
+    switch (c.act) {
+      case Act::DestroyBody: engine.destroy(bodyObject); break;
+      case Act::UnloadBody: engine.unloadScene(); break;
+      case Act::DeactivateBody: bodyObject->setActive(false); break;
+      case Act::DeactivateOwner: obj->setActive(false); break;
+    }
+    run(1);  // destruction happens at the end of the frame
+    EXPECT_EQ(r.finished(), c.ends);
+    auto& log = callLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "w:parent-resumed"), c.ends ? 1 : 0);
+    callLog().clear();
+    run(3);  // nothing wakes up on freed memory (the sanitizer build checks this)
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.rfind("b:f", 0) == 0; }),
+              c.ends ? 0 : 3);
+    if (!bodyRef) {
+      // The body is gone: a routine of it made but not yet started can no longer start.
+      EXPECT_FALSE(runner->StartRoutine(notYetStarted).started());
+      EXPECT_TRUE(notYetStarted.finished());
+    }
+    obj->setActive(true);
+    runner->StopAllRoutines();
+    watcher->StopAllRoutines();
+    if (bodyRef) engine.destroy(bodyRef);
+    run(1);
+  }
+  EXPECT_EQ(engine.routines().waitingCount(), 0u);
+}
+
 TEST_F(RoutineTest, ARoutineCreatedButNeverStartedIsFreedWithItsHandle) {
   {
     Routine never = runner->Frames("never", 3);

@@ -1,6 +1,8 @@
 // Scene objects, the frame loop's calls, cloning and level loading.
 #include "test_support.h"
 
+#include <set>
+
 #include "platform/dump.h"
 
 namespace bm::test {
@@ -13,6 +15,20 @@ void expectNear(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
 }
 
 using SceneTest = EngineTest;
+
+/// The dumped object that a reference of the dump names; fails the test unless exactly one has that id.
+const json& follow(const json& scene, const json& ref) {
+  static const json none;
+  const json* found = nullptr;
+  int matches = 0;
+  for (const json& o : scene["objects"])
+    if (o["id"] == ref) {
+      found = &o;
+      ++matches;
+    }
+  EXPECT_EQ(matches, 1) << "objects with the id " << ref;
+  return matches == 1 ? *found : none;
+}
 
 TEST_F(SceneTest, TransformHierarchyAndDirections) {
   SceneObject* parent = engine.createObject("P");
@@ -145,18 +161,63 @@ TEST_F(SceneTest, LevelFieldsLoadAsWrittenAndDumpTheSame) {
   EXPECT_EQ(holder->layer(), 6);
   EXPECT_FALSE(engine.find("Holder/Child")->activeSelf());
 
+  json scene = dumpScene(engine);
   json dump = dumpObject(*holder);
   EXPECT_EQ(dump["tag"], "Robot");
   EXPECT_EQ(dump["layer"], "Robot");
   json linker = dump["components"][0];
   EXPECT_EQ(linker["type"], "Linker");
-  EXPECT_EQ(linker["target"], "Holder/Child");
-  EXPECT_EQ(linker["recorder"], "Other");
+  EXPECT_EQ(follow(scene, linker["target"])["path"], "Holder/Child");
+  EXPECT_EQ(follow(scene, linker["recorder"])["path"], "Other");
   EXPECT_EQ(linker["mask"], json::array({"Tank", "Barrier"}));
   EXPECT_EQ(linker["rule"], "Stop");
   EXPECT_EQ(linker["material"], "Red");
   EXPECT_EQ(linker["someCo"], "empty");
   EXPECT_EQ(dump["components"][2]["materials"], json::array({"Blue", "Red"}));
+}
+
+TEST_F(SceneTest, TheDumpNamesEveryObjectOnceAndShowsLocalValuesBesideWorldOnes) {
+  // Two rows under one parent share the path "Rows/Row"; references must still tell them apart.
+  SceneObject* rows = engine.createObject("Rows");
+  rows->setPosition({1, 2, 3});
+  rows->setEulerAngles({0, 350, 0});
+  rows->setLocalScale({2, 2, 2});
+  SceneObject* first = engine.createObject("Row", rows);
+  SceneObject* second = engine.createObject("Row", rows);
+  first->setLocalPosition({-1, 0, 0});
+  second->setLocalPosition({1, 0, 0});
+  second->setLocalEulerAngles({0, 200, 0});
+  second->setLocalScale({0.5f, 0.5f, 0.5f});
+  auto* linker = engine.createObject("Linker")->addComponent<Linker>();
+  linker->target = second;
+  linker->list = {first, second};
+  // A clone's objects are new objects with their own ids.
+  engine.instantiate(*rows);
+
+  json scene = dumpScene(engine);
+  std::set<std::string> ids;
+  for (const json& o : scene["objects"]) ids.insert(o["id"].get<std::string>());
+  EXPECT_EQ(ids.size(), scene["objects"].size());
+
+  json links = dumpObject(*linker->object())["components"][0];
+  const json& target = follow(scene, links["target"]);
+  EXPECT_EQ(target["path"], "Rows/Row");
+  EXPECT_EQ(follow(scene, links["list"][0])["localPosition"], json::array({-1.f, 0.f, 0.f}));
+  EXPECT_EQ(follow(scene, links["list"][1]), target);
+
+  // Angles are signed, in (-180, 180]; scale is the world one, localScale the object's own.
+  const json& parent = follow(scene, dumpObject(*rows)["id"]);
+  EXPECT_NEAR(parent["rotation"][1].get<float>(), -10.f, 1e-3f);
+  EXPECT_NEAR(parent["localRotation"][1].get<float>(), -10.f, 1e-3f);
+  EXPECT_NEAR(target["localRotation"][1].get<float>(), -160.f, 1e-3f);
+  EXPECT_NEAR(target["rotation"][1].get<float>(), -170.f, 1e-3f);  // 350 + 200
+  EXPECT_EQ(target["localScale"], json::array({0.5f, 0.5f, 0.5f}));
+  EXPECT_EQ(target["scale"], json::array({1.f, 1.f, 1.f}));
+  for (int axis = 0; axis < 3; ++axis) {
+    EXPECT_NEAR(target["localPosition"][axis].get<float>(), second->localPosition()[axis], 1e-6f);
+    EXPECT_NEAR(target["position"][axis].get<float>(), second->position()[axis], 1e-6f);
+  }
+  EXPECT_NE(target["position"], target["localPosition"]);
 }
 
 TEST_F(SceneTest, CloningRemapsReferencesInsideTheTree) {
