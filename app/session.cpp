@@ -75,7 +75,9 @@ nlohmann::json Session::report() const {
   r["simulatedSeconds"] = t.time;
   r["simulatedMsPerFrame"] = framesRun_ > 0 ? t.time * 1000.0 / static_cast<double>(framesRun_) : 0.0;
   r["timeScale"] = t.timeScale;
-  r["objects"] = engine_->objectCount();
+  size_t sceneObjects = 0;  // the scene only: stored templates are not part of it
+  engine_->forEachObject([&](SceneObject&) { ++sceneObjects; });
+  r["objects"] = sceneObjects;
   r["adsInitialized"] = AdsAnalytics::initialized();
   Report::fill(r);
   return r;

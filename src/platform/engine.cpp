@@ -87,9 +87,7 @@ void cloneTree(Engine& e, const SceneObject& src, SceneObject* parent, CloneMap&
   map.map[&src] = dst;
   dst->setTag(src.tag());
   dst->setLayer(src.layer());
-  dst->setLocalPosition(src.localPosition());
-  dst->setLocalRotation(src.localRotation());
-  dst->setLocalScale(src.localScale());
+  dst->copyLocalTransform(src);
   dst->setActive(src.activeSelf());
   for (auto& c : src.components()) {
     Component* nc = dst->addComponent(c->type());

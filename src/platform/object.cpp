@@ -88,6 +88,12 @@ void SceneObject::setLocalRotation(const Quat& q) {
   localRot_ = glm::normalize(q);
   markDirty();
 }
+void SceneObject::copyLocalTransform(const SceneObject& other) {
+  localPos_ = other.localPos_;
+  localRot_ = other.localRot_;
+  localScale_ = other.localScale_;
+  markDirty();
+}
 void SceneObject::setLocalScale(const Vec3& s) {
   localScale_ = s;
   markDirty();

@@ -55,6 +55,9 @@ class SceneObject : public EngineObject {
   void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(quatFromEuler(degrees)); }
   Vec3 localScale() const { return localScale_; }
   void setLocalScale(const Vec3& s);
+  /// Takes the other object's local position, rotation and scale bit for bit (clones must not
+  /// drift from their template by normalizing the rotation again).
+  void copyLocalTransform(const SceneObject& other);
 
   Vec3 position() const;
   void setPosition(const Vec3& p);
