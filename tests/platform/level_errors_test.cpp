@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/input_script.h"
+#include "platform/model.h"
 #include "test_support.h"
 
 namespace bm::test {
@@ -159,6 +161,36 @@ TEST_F(EngineTest, NumbersAtTheEdgesOfTheirRangeLoad) {
   EXPECT_EQ(l->rule, EndOfPath::Stop);
   EXPECT_EQ(l->mask.value, 0xFFFFFFFFu);
   EXPECT_EQ(engine.find("A")->layer(), 31);
+}
+
+// The project, input scripts and models read their numbers the same checked way.
+TEST_F(EngineTest, TheOtherReadersRefuseNumbersThatDoNotFit) {
+  struct Case {
+    const char* reader;
+    const char* text;
+    const char* message;  // part of it, from the place on
+  };
+  const Case cases[] = {
+      {"project", R"({"levels": ["a.json"], "layers": {"Robot": 4294967302}})",
+       "/layers/Robot: expected a layer number from 0 to 31"},
+      {"project", R"({"levels": ["a.json"], "materials": {"Hot": {"emission": 1e300}}})",
+       "/materials/Hot/emission: expected a number within the range of a float"},
+      {"script", R"({"events": [{"frame": 1, "mouseX": 1e300}]})", "/events/0/mouseX: expected a number within"},
+      {"script", R"({"events": [{"frame": 1, "pointer": [3, -1e39]}]})", "/events/0/pointer/1: expected a number within"},
+      {"script", R"({"events": [{"frame": 18446744073709551615}]})", "/events/0: an event needs a \"frame\""},
+      {"model", R"({"name": "m", "parts": [{"name": "a", "primitive": "box", "scale": [1, 1e300, 1]}]})",
+       "/parts/0/scale/1: expected a number within"},
+  };
+  for (const Case& c : cases) {
+    std::string path = writeFile(std::string(c.reader) + ".json", c.text);
+    std::string reader = c.reader;
+    Project project;
+    InputScript script;
+    std::string message = reader == "project" ? loadProject(path, project).message()
+                          : reader == "script" ? script.load(path).message()
+                                               : loadModelFile(path).message();
+    EXPECT_EQ(message.rfind(path + ": " + c.message, 0), 0u) << c.text << "\n" << message;
+  }
 }
 
 /// Counts the frames its routine has run, for telling that a level still plays.
