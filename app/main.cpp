@@ -24,16 +24,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   long long frames = options.frames.value_or(600);
-  for (long long i = 0; i < frames; ++i) {
-    if (!session.frame(options.dt, &error)) {
-      std::fprintf(stderr, "botmarch: %s\n", error.c_str());
-      session.finish(&error);
-      return 1;
-    }
-  }
+  for (long long i = 0; i < frames; ++i) session.frame(options.dt);
   if (!session.finish(&error)) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
     return 1;
   }
-  return 0;
+  // A level that failed to load during play was reported when it happened; the run still
+  // played to its end on the old level, but it is not a success.
+  return session.failedLevelLoads() > 0 ? 1 : 0;
 }

@@ -44,25 +44,33 @@ bool Session::start(std::string* error) {
   Input::state().screenHeight = options_.height;
   engine_ = std::make_unique<Engine>();
   std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
-  if (!loadProject(content + "/project.json", engine_->project(), error)) return false;
+  auto failed = [&](const LoadError& e) {
+    *error = e.message();
+    return false;
+  };
+  if (Result<> r = loadProject(content + "/project.json", engine_->project()); !r) return failed(r.error());
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
-  if (!options_.inputScript.empty() && !script_.load(options_.inputScript, error)) return false;
-  if (!options_.levelFile.empty()) return engine_->loadLevelFile(options_.levelFile, error);
-  return engine_->loadLevelNow(options_.level.value_or(0), error);
+  if (!options_.inputScript.empty())
+    if (Result<> r = script_.load(options_.inputScript); !r) return failed(r.error());
+  Result<> level = options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
+                                              : engine_->loadLevelFile(options_.levelFile);
+  return level ? true : failed(level.error());
 }
 
-bool Session::frame(float dt, std::string* error) {
+void Session::frame(float dt) {
   script_.apply(engine_->time().frameCount + 1, *engine_, &warnings_);
   for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", options_.inputScript.c_str(), w.c_str());
   warnings_.clear();
   engine_->frame(dt);
   Input::endFrame();
   ++framesRun_;
-  if (!engine_->fatalError().empty()) {
-    *error = engine_->fatalError();
-    return false;
+  // A level asked for during play that cannot be loaded leaves the old one running; it is
+  // told once here and makes the run end with a failure status.
+  std::string loadError = engine_->takeLevelLoadError();
+  if (!loadError.empty()) {
+    std::fprintf(stderr, "botmarch: %s\n", loadError.c_str());
+    ++failedLevelLoads_;
   }
-  return true;
 }
 
 nlohmann::json Session::report() const {

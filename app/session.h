@@ -19,8 +19,11 @@ class Session {
   ~Session();
   /// Loads the project and the first level; false with a message naming file, place, reason.
   bool start(std::string* error);
-  /// Runs one frame of `dt` seconds; false once the game failed at run time (message in error).
-  bool frame(float dt, std::string* error);
+  /// Runs one frame of `dt` seconds. A level requested during the frame that cannot be loaded
+  /// is reported on stderr ("botmarch: file: place: reason") and the old level keeps running.
+  void frame(float dt);
+  /// Levels requested during play that could not be loaded: a run with any ends with status 1.
+  int failedLevelLoads() const { return failedLevelLoads_; }
   /// Writes the report and the scene dump that the options ask for.
   bool finish(std::string* error);
   nlohmann::json report() const;
@@ -36,6 +39,7 @@ class Session {
   InputScript script_;
   std::vector<std::string> warnings_;
   long long framesRun_ = 0;
+  int failedLevelLoads_ = 0;
 };
 
 std::string defaultContentDir();

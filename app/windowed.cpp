@@ -149,11 +149,7 @@ int runWindowed(const Options& options) {
     frameDt = options.dtGiven ? options.dt : static_cast<float>(std::clamp(now - last, 0.0, 0.1));
     last = now;
     int levelBefore = engine.levelIndex();
-    if (!session.frame(frameDt, &error)) {
-      std::fprintf(stderr, "botmarch: %s\n", error.c_str());
-      status = 1;
-      break;
-    }
+    session.frame(frameDt);
     if (engine.levelIndex() != levelBefore) router.forgetPress();
     for (const AudioRequest& r : Audio::requests()) {
       if (r.clip.empty()) {
@@ -182,6 +178,7 @@ int runWindowed(const Options& options) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
     status = 1;
   }
+  if (session.failedLevelLoads() > 0) status = 1;  // each was reported as it happened
   engine.drawHook = nullptr;
   return status;
 }

@@ -87,9 +87,8 @@ long peakResidentKb() {
 int runArmy(int robots, int frames) {
   registerAllComponents();
   Engine engine;
-  std::string err;
-  if (!loadProject(std::string(BOTMARCH_CONTENT_DIR) + "/project.json", engine.project(), &err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+  if (Result<> r = loadProject(std::string(BOTMARCH_CONTENT_DIR) + "/project.json", engine.project()); !r) {
+    std::fprintf(stderr, "%s\n", r.message().c_str());
     return 1;
   }
   PhysicsSystem physics(engine);
@@ -99,8 +98,8 @@ int runArmy(int robots, int frames) {
   std::ofstream(path) << marchLevel(rows, frames).dump();
   using Clock = std::chrono::steady_clock;
   auto t0 = Clock::now();
-  if (!engine.loadLevelFile(path, &err)) {
-    std::fprintf(stderr, "%s\n", err.c_str());
+  if (Result<> r = engine.loadLevelFile(path); !r) {
+    std::fprintf(stderr, "%s\n", r.message().c_str());
     return 1;
   }
   const double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

@@ -61,13 +61,13 @@ struct Models {
 bool loadModels(Renderer& r, Models& m) {
   auto load = [&](const char* name, int& id, ModelDef* keep = nullptr) {
     std::string path = std::string(BOTMARCH_CONTENT_DIR) + "/models/" + name + ".json";
-    ModelLoadResult res = loadModelFile(path);
+    Result<ModelDef> res = loadModelFile(path);
     if (!res.ok()) {
-      std::fprintf(stderr, "%s\n", res.error.c_str());
+      std::fprintf(stderr, "%s\n", res.message().c_str());
       return false;
     }
-    id = r.registerModel(*res.model);
-    if (keep) *keep = *res.model;
+    id = r.registerModel(*res);
+    if (keep) *keep = *res;
     return true;
   };
   return load("robot", m.robot, &m.robotDef) && load("robot_low", m.robotLow) && load("robot_far", m.robotFar) &&
@@ -429,7 +429,7 @@ int main(int argc, char** argv) {
   }
   Models models;
   if (!loadModels(renderer, models)) return 1;
-  ModelLoadResult soldierDef = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/soldier.json");
+  Result<ModelDef> soldierDef = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/soldier.json");
   // The view ends at 400 m, beyond which fog hides everything.
   const float length = 420.f;
   int ground = renderer.registerMesh(buildGround(length));
@@ -440,7 +440,7 @@ int main(int argc, char** argv) {
   draw::DrawList list;
   std::vector<InputEvent> events;
   if (opt.showcase) {
-    buildShowcase(list, models, *soldierDef.model, ground, road, opt.time);
+    buildShowcase(list, models, *soldierDef, ground, road, opt.time);
     renderer.draw(list);
     std::string err = renderer.writePng(opt.screenshot.empty() ? "showcase.png" : opt.screenshot);
     if (!err.empty()) std::fprintf(stderr, "bench_render_robots: %s\n", err.c_str());

@@ -82,13 +82,42 @@ foreach(c ${cases})
   endif()
 endforeach()
 
-# 4. Wrong command lines are refused with status 2.
+# 4. A level asked for during play that is wrong leaves the playing level running: the run
+#    plays to its last frame on it, tells the error once and ends with status 1.
+set(flow ${OUT}/flow)
+file(MAKE_DIRECTORY ${flow}/levels)
+file(WRITE ${flow}/project.json "{\"levels\": [\"levels/good.json\", \"levels/broken.json\"]}")
+file(WRITE ${flow}/levels/good.json "{\"objects\": [
+  {\"name\": \"Panel\", \"components\": [{\"type\": \"CanvasController\"},
+    {\"type\": \"UiButton\", \"target\": \".\", \"operation\": \"CanvasController.Win\"}]},
+  {\"name\": \"Spark\", \"components\": [{\"type\": \"Effect\", \"count\": 7}]}]}")
+file(WRITE ${flow}/levels/broken.json "{\"objects\": [{\"name\": \"Spark\", \"components\": [{\"type\": \"Effect\", \"cont\": 7}]}]}")
+file(WRITE ${flow}/win.json "{\"events\": [{\"frame\": 3, \"press\": \"CanvasController.Win\"}]}")
+execute_process(COMMAND ${BOTMARCH} --headless --content ${flow} --frames 10 --input ${flow}/win.json
+                        --dump-scene ${flow}/dump.json --report ${flow}/report.json
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "a failed level load during play: expected exit status 1, got ${rc}: ${err}")
+endif()
+string(REGEX MATCHALL "broken.json: /objects/0/components/0/cont: unknown field" told "${err}")
+list(LENGTH told times)
+if(NOT times EQUAL 1)
+  message(FATAL_ERROR "the failed load was told ${times} times, not once: ${err}")
+endif()
+file(READ ${flow}/report.json report)
+expect_json("${report}" frames "10")
+expect_json("${report}" level "0")
+file(READ ${flow}/dump.json dump)
+expect_json("${dump}" objects 0 path "Panel")
+expect_json("${dump}" objects 1 components 0 count "7")
+
+# 5. Wrong command lines are refused with status 2.
 execute_process(COMMAND ${BOTMARCH} --headless --frames many RESULT_VARIABLE rc ERROR_QUIET)
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "--frames many: expected exit status 2, got ${rc}")
 endif()
 
-# 5. An input script presses a UI button by the operation it is bound to.
+# 6. An input script presses a UI button by the operation it is bound to.
 file(WRITE ${OUT}/press.json "{\"events\": [{\"frame\": 5, \"press\": \"Effect.Replay\"}, {\"frame\": 6, \"press\": \"Nobody.Home\"}]}")
 execute_process(COMMAND ${BOTMARCH} --headless --content ${CONTENT} --level-file ${CONTENT}/levels/showcase.json
                         --frames 10 --input ${OUT}/press.json --dump-scene ${OUT}/pressed.json

@@ -1,6 +1,7 @@
 #include "platform/builtins.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -174,12 +175,16 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() { Audio::requests().push_back({slot(), "", 0.f}); }
 
+std::vector<Vec3> TrackPath::worldPoints() const {
+  std::vector<Vec3> world;
+  world.reserve(points.size());
+  for (const auto& p : points) world.push_back(object()->transformPoint(p));
+  return world;
+}
+
 const PathData& TrackPath::path() const {
   if (!built_) {
-    std::vector<Vec3> world;
-    world.reserve(points.size());
-    for (const auto& p : points) world.push_back(object()->transformPoint(p));
-    path_.build(world, closed, spacing > 0.f ? spacing : 0.1f);
+    path_.build(worldPoints(), closed, spacing > 0.f ? spacing : 0.1f);
     built_ = true;
   }
   return path_;
@@ -190,6 +195,15 @@ void TrackPath::Rebuild() { built_ = false; }
 std::string TrackPath::check() const {
   if (points.size() < 2) return "needs at least 2 points";
   if (spacing <= 0.f) return "spacing must be above 0";
+  // Built apart from the cached path: the object may still move before the level starts.
+  PathData trial;
+  trial.build(worldPoints(), closed, spacing);
+  if (trial.length() < kMinTrackLength) {
+    char length[32];
+    std::snprintf(length, sizeof length, "%.3g", static_cast<double>(trial.length()));
+    return std::string("the track is ") + length + " units long; a track needs at least " +
+           std::to_string(static_cast<int>(kMinTrackLength)) + " unit";
+  }
   return "";
 }
 

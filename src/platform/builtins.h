@@ -314,6 +314,10 @@ std::vector<AudioRequest>& requests();
 // ---- track ------------------------------------------------------------------------------------
 
 /// The level's track: a smooth path through control points given in the object's local space.
+/// The shortest track a level may have, in world units: a shorter one (say, all its points in
+/// one place) would end the run in its first frame, so it fails to load.
+constexpr float kMinTrackLength = 1.f;
+
 class TrackPath : public Component {
  public:
   static constexpr const char* kTypeName = "TrackPath";
@@ -328,6 +332,7 @@ class TrackPath : public Component {
   float length() const { return path().length(); }
   Vec3 GetPointAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().pointAtDistance(d, rule); }
   Quat GetRotationAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().rotationAtDistance(d, rule); }
+  /// At least 2 points, a positive spacing and a length of at least kMinTrackLength.
   std::string check() const;
   static void describe(FieldList<TrackPath>& f) {
     f.field("points", &TrackPath::points).field("closed", &TrackPath::closed).field("spacing", &TrackPath::spacing)
@@ -335,6 +340,7 @@ class TrackPath : public Component {
   }
 
  private:
+  std::vector<Vec3> worldPoints() const;
   mutable PathData path_;
   mutable bool built_ = false;
 };

@@ -303,8 +303,8 @@ void Engine::frame(float unscaledDt) {
   if (pendingLevel_ >= 0) {
     int index = pendingLevel_;
     pendingLevel_ = -1;
-    std::string error;
-    if (!loadLevelNow(index, &error)) fatalError_ = error;
+    Result<> loaded = loadLevelNow(index);
+    if (!loaded) levelLoadError_ = loaded.message();
   }
   if (!destroyQueue_.empty()) {
     std::vector<SceneObject*> queue;
@@ -318,38 +318,62 @@ void Engine::frame(float unscaledDt) {
 
 void Engine::requestLevel(int index) { pendingLevel_ = index; }
 
-void Engine::unloadScene() {
-  std::vector<SceneObject*> doomed;
+std::vector<SceneObject*> Engine::levelRoots() const {
+  std::vector<SceneObject*> out;
   for (auto* r : roots_)
-    if (!r->keepOnLoad_) doomed.push_back(r);
-  destroyNow(doomed);
+    if (!r->keepOnLoad_) out.push_back(r);
+  return out;
+}
+
+void Engine::unloadRoots(const std::vector<SceneObject*>& tops) {
+  destroyNow(tops);
   destroyQueue_.clear();
 }
 
-bool Engine::loadLevelNow(int index, std::string* error) {
-  gCurrent = this;
-  if (index < 0 || index >= levelCount()) {
-    if (error) *error = project_.file + ": level " + std::to_string(index) + " is not in the level list (" +
-                        std::to_string(levelCount()) + " levels)";
-    return false;
+void Engine::unloadScene() { unloadRoots(levelRoots()); }
+
+void Engine::discardUnborn(const std::vector<SceneObject*>& tops) {
+  for (auto* o : tops) {
+    assert((o->held_ || o->prototype_) && "discarding an object that has had engine calls");
+    (void)o;
   }
-  if (!loadLevelFile(project_.resolve(project_.levels[static_cast<size_t>(index)]), error)) return false;
-  levelIndex_ = index;
-  return true;
+  destroyNow(tops);
 }
 
-bool Engine::loadLevelFile(const std::string& path, std::string* error) {
+std::string Engine::takeLevelLoadError() {
+  std::string e;
+  e.swap(levelLoadError_);
+  return e;
+}
+
+Result<> Engine::loadLevelNow(int index) {
   gCurrent = this;
-  // Parse and check the whole file before the old scene goes, so a bad file leaves it intact.
-  LevelData data;
-  if (!readLevelFile(path, data, error)) return false;
-  unloadScene();
-  if (!buildLevel(*this, data, error)) return false;
+  if (index < 0 || index >= levelCount())
+    return LoadError{project_.file, "",
+                     "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
+                         " levels)"};
+  Result<> loaded = loadLevelFile(project_.resolve(project_.levels[static_cast<size_t>(index)]));
+  if (loaded) levelIndex_ = index;
+  return loaded;
+}
+
+Result<> Engine::loadLevelFile(const std::string& path) {
+  gCurrent = this;
+  Result<LevelData> data = readLevelFile(path);
+  if (!data) return data.error();
+  // The new level is built beside the old one, held back from every call; the old scene goes
+  // only once the new one is known to be good, so a bad file leaves it running untouched.
+  std::vector<SceneObject*> old = levelRoots();
+  holdCreation();
+  Result<> built = buildLevel(*this, *data);
+  if (built) unloadRoots(old);
+  releaseCreation();
+  if (!built) return built;
   levelFile_ = path;
   levelIndex_ = -1;
   for (size_t i = 0; i < project_.levels.size(); ++i)
     if (project_.resolve(project_.levels[i]) == path) levelIndex_ = static_cast<int>(i);
-  return true;
+  return {};
 }
 
 }  // namespace bm

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/json_file.h"
 #include "platform/object.h"
 #include "platform/project.h"
 #include "platform/routine.h"
@@ -120,18 +121,26 @@ class Engine {
   Project& project() { return project_; }
   /// Loads level `index` of the level list at the end of the current frame.
   void requestLevel(int index);
-  /// Replaces the scene with level `index` now (objects kept on load stay). False with a
-  /// message (file, place, reason) when the level or its data is wrong.
-  bool loadLevelNow(int index, std::string* error);
-  /// Loads a level file that need not be in the level list.
-  bool loadLevelFile(const std::string& path, std::string* error);
+  /// Replaces the scene with level `index` now (objects kept on load stay). All or nothing:
+  /// the whole level, with its templates, is read, built and checked beside the old scene
+  /// (its objects held back from every call); only then does the old scene go and the new one
+  /// get its creation calls. When the level or its data is wrong, the old scene stays exactly
+  /// as it was (objects, components, routines, levelIndex and levelFile) and the error says
+  /// file, place and reason.
+  Result<> loadLevelNow(int index);
+  /// Loads a level file that need not be in the level list, in the same way.
+  Result<> loadLevelFile(const std::string& path);
   int levelIndex() const { return levelIndex_; }
   int levelCount() const { return static_cast<int>(project_.levels.size()); }
   const std::string& levelFile() const { return levelFile_; }
-  /// Set when a level requested during play could not be loaded.
-  const std::string& fatalError() const { return fatalError_; }
+  /// The error of a level requested during play (requestLevel) that could not be loaded, once:
+  /// it is cleared as it is taken, "" when there is none. The old level keeps running.
+  std::string takeLevelLoadError();
   /// Removes every object not kept on load.
   void unloadScene();
+  /// Destroys object trees at once that have never had an engine call: the objects of a level
+  /// or template that failed to load (made while creation was held, or prototypes).
+  void discardUnborn(const std::vector<SceneObject*>& tops);
 
   /// While held, new components wait for their creation calls until release.
   void holdCreation() { ++hold_; }
@@ -144,6 +153,9 @@ class Engine {
 
  private:
   void destroyNow(const std::vector<SceneObject*>& tops);
+  /// The top-level objects that a level load replaces (those not kept on load).
+  std::vector<SceneObject*> levelRoots() const;
+  void unloadRoots(const std::vector<SceneObject*>& tops);
 
   std::vector<std::unique_ptr<SceneObject>> objects_;  // scene and template objects
   std::vector<SceneObject*> roots_;
@@ -160,7 +172,7 @@ class Engine {
   int levelIndex_ = -1;
   std::string levelFile_;
   int pendingLevel_ = -1;
-  std::string fatalError_;
+  std::string levelLoadError_;
   int hold_ = 0;
   uint64_t lastSerial_ = 0;  // of the newest scene or template object
   Engine* previous_ = nullptr;

@@ -6,20 +6,6 @@
 
 namespace bm {
 
-std::string jsonTypeName(const json& j) {
-  switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "the whole number " + j.dump();
-    case json::value_t::number_float: return "the number " + j.dump();
-    case json::value_t::string: return "the string " + j.dump();
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
-    default: return "an unsupported value";
-  }
-}
-
 SceneObject* objectOf(Component* c) { return c ? c->object() : nullptr; }
 
 Component* findComponentByType(SceneObject* o, const std::function<bool(Component*)>& match) {
@@ -32,8 +18,9 @@ bool parseColor(const json& j, Vec4& out) {
   if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
     float v[4] = {1.f, 1.f, 1.f, 1.f};
     for (size_t i = 0; i < j.size(); ++i) {
-      if (!j[i].is_number()) return false;
-      v[i] = j[i].get<float>();
+      std::optional<float> f = asFloat(j[i]);
+      if (!f) return false;
+      v[i] = *f;
     }
     out = {v[0], v[1], v[2], v[3]};
     return true;
@@ -60,8 +47,8 @@ bool parseColor(const json& j, Vec4& out) {
 }
 
 void FieldTraits<LayerMask>::load(LayerMask& v, const json& j, LoadContext& c) {
-  if (j.is_number_unsigned() || (j.is_number_integer() && j.get<long long>() >= 0)) {
-    v.value = j.get<uint32_t>();
+  if (j.is_number()) {
+    v.value = static_cast<uint32_t>(readWholeNumber(j, 0, 0xFFFFFFFFll, c.pointer, "a layer mask (32 bits)"));
     return;
   }
   if (!j.is_array()) c.fail("expected a list of layer names, got " + jsonTypeName(j));
@@ -98,9 +85,7 @@ void FieldTraits<Ref<SceneObject>>::load(Ref<SceneObject>& v, const json& j, Loa
     return;
   }
   if (!j.is_string()) c.fail("expected the path of an object, got " + jsonTypeName(j));
-  SceneObject* o = c.resolveObject(j.get<std::string>());
-  if (!o) c.fail("no object at path \"" + j.get<std::string>() + "\"");
-  v = o;
+  v = c.resolveObject(j.get<std::string>());
 }
 
 void FieldTraits<Ref<SceneObject>>::copy(Ref<SceneObject>& dst, const Ref<SceneObject>& src, const CloneMap& m) {

@@ -16,6 +16,7 @@
 // dump, and the checks for required references.
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -25,42 +26,35 @@
 #include <unordered_map>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/handle.h"
+#include "platform/json_file.h"
 #include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/routine.h"
 
 namespace bm {
 
-using json = nlohmann::json;
 class SceneObject;
 
 enum FieldFlags : unsigned {
   kRequired = 1u << 0,  // a reference the level must set
 };
 
-/// Raised while loading; the loader turns it into a message with the file and place.
-struct LoadFailure : std::runtime_error {
-  std::string pointer;
-  LoadFailure(std::string ptr, const std::string& reason) : std::runtime_error(reason), pointer(std::move(ptr)) {}
-};
-
 /// What field loading needs from the loader.
 class LoadContext {
  public:
   virtual ~LoadContext() = default;
-  /// The object a path names, from the top of the file being loaded; "." is `self`'s own
-  /// object and "./a/b" is relative to it. Null when nothing is there.
+  /// The object a path names, from the top of the file being loaded; "." is the loading
+  /// component's own object and "./a/b" is relative to it. Fails the load when no object is
+  /// there, or when a name on the way is carried by more than one object.
   virtual SceneObject* resolveObject(const std::string& path) = 0;
   virtual MaterialRef material(const std::string& name) = 0;
   /// Loads (once) and returns an object template by name; fails the load if missing.
   virtual Template objectTemplate(const std::string& name) = 0;
   std::string pointer;  // JSON pointer of the value being read
-  [[noreturn]] void fail(const std::string& reason) const { throw LoadFailure(pointer, reason); }
+  [[noreturn]] void fail(const std::string& reason) const { failAt(pointer, reason); }
 };
 
 class DumpContext {
@@ -81,7 +75,6 @@ struct CloneMap {
   }
 };
 
-std::string jsonTypeName(const json& j);
 SceneObject* objectOf(Component* c);
 Component* findComponentByType(SceneObject* o, const std::function<bool(Component*)>& match);
 
@@ -113,13 +106,7 @@ template <>
 struct FieldTraits<int> : FieldTraitsBase<int> {
   static const char* kind() { return "int"; }
   static void load(int& v, const json& j, LoadContext& c) {
-    if (j.is_number_integer()) {
-      v = j.get<int>();
-    } else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<int>(j.get<double>()))) {
-      v = static_cast<int>(j.get<double>());
-    } else {
-      c.fail("expected a whole number, got " + jsonTypeName(j));
-    }
+    v = static_cast<int>(readWholeNumber(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), c.pointer));
   }
   static json dump(const int& v, const DumpContext&) { return v; }
 };
@@ -127,10 +114,7 @@ struct FieldTraits<int> : FieldTraitsBase<int> {
 template <>
 struct FieldTraits<float> : FieldTraitsBase<float> {
   static const char* kind() { return "float"; }
-  static void load(float& v, const json& j, LoadContext& c) {
-    if (!j.is_number()) c.fail("expected a number, got " + jsonTypeName(j));
-    v = j.get<float>();
-  }
+  static void load(float& v, const json& j, LoadContext& c) { v = readFloat(j, c.pointer); }
   static json dump(const float& v, const DumpContext&) { return v; }
 };
 
@@ -149,7 +133,7 @@ void loadFloats(float* out, const json& j, LoadContext& c, const char* what) {
   if (!j.is_array() || j.size() != N) c.fail(std::string("expected ") + what + " (an array of " + std::to_string(N) + " numbers), got " + jsonTypeName(j));
   for (int i = 0; i < N; ++i) {
     if (!j[i].is_number()) c.fail(std::string("expected ") + what + ": element " + std::to_string(i) + " is " + jsonTypeName(j[i]));
-    out[i] = j[i].get<float>();
+    out[i] = readFloat(j[i], c.pointer + "/" + std::to_string(i));
   }
 }
 
@@ -196,9 +180,9 @@ template <class V>
 struct FieldTraits<V, std::enable_if_t<std::is_enum_v<V>>> : FieldTraitsBase<V> {
   static const char* kind() { return "enum"; }
   static void load(V& v, const json& j, LoadContext& c) {
+    std::optional<long long> number = asWholeNumber(j);
     for (auto& [value, name] : EnumNames<V>::names()) {
-      if ((j.is_string() && j.get<std::string>() == name) ||
-          (j.is_number_integer() && j.get<int>() == static_cast<int>(value))) {
+      if ((j.is_string() && j.get<std::string>() == name) || (number && *number == static_cast<long long>(value))) {
         v = value;
         return;
       }
@@ -243,7 +227,6 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
     }
     if (!j.is_string()) c.fail(std::string("expected the path of an object with a ") + T::kTypeName + ", got " + jsonTypeName(j));
     SceneObject* o = c.resolveObject(j.get<std::string>());
-    if (!o) c.fail("no object at path \"" + j.get<std::string>() + "\"");
     Component* found = findComponentByType(o, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
     if (!found) c.fail("object \"" + j.get<std::string>() + "\" has no " + T::kTypeName);
     v = static_cast<T*>(found);

@@ -5,24 +5,19 @@
 #include "platform/builtins.h"
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/level_loader.h"
+#include "platform/json_file.h"
 
 namespace bm {
 
-bool InputScript::load(const std::string& path, std::string* error) {
-  json root;
-  if (!readJsonFile(path, root, error)) return false;
+namespace {
+std::vector<ScriptEvent> readEvents(const json& root) {
   std::string ptr = "/";
-  auto fail = [&](const std::string& reason) {
-    if (error) *error = path + ": " + ptr + ": " + reason;
-    return false;
-  };
   if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
-    return fail("expected {\"events\": [...]}");
+    failAt(ptr, "expected {\"events\": [...]}");
   for (auto it = root.begin(); it != root.end(); ++it)
     if (it.key() != "events") {
-      ptr = "/" + it.key();
-      return fail("unknown key \"" + it.key() + "\" (a script has events)");
+      ptr = "/" + escapePointer(it.key());
+      failAt(ptr, "unknown key \"" + it.key() + "\" (a script has events)");
     }
   const json& ev = root["events"];
   std::vector<ScriptEvent> events;
@@ -30,49 +25,57 @@ bool InputScript::load(const std::string& path, std::string* error) {
     std::string base = "/events/" + std::to_string(i);
     ptr = base;
     const json& e = ev[i];
-    if (!e.is_object()) return fail("expected an event object, got " + jsonTypeName(e));
+    if (!e.is_object()) failAt(ptr, "expected an event object, got " + jsonTypeName(e));
     ScriptEvent out;
     out.where = base;
-    if (!e.contains("frame") || !e["frame"].is_number_integer() || e["frame"].get<long long>() < 1)
-      return fail("an event needs a \"frame\": a whole number from 1");
-    out.frame = e["frame"].get<uint64_t>();
+    std::optional<long long> frame = e.contains("frame") ? asWholeNumber(e["frame"]) : std::nullopt;
+    if (!frame || *frame < 1) failAt(ptr, "an event needs a \"frame\": a whole number from 1");
+    out.frame = static_cast<uint64_t>(*frame);
     for (auto f = e.begin(); f != e.end(); ++f) {
       const std::string& k = f.key();
       const json& v = f.value();
-      ptr = base + "/" + k;
+      ptr = base + "/" + escapePointer(k);
       if (k == "frame") continue;
       if (k == "joystick") {
         if (v.is_null()) {
           out.joystickRelease = true;
-        } else if (v.is_number() && v.get<float>() >= -1.f && v.get<float>() <= 1.f) {
-          out.joystick = v.get<float>();
+        } else if (std::optional<float> f = asFloat(v); f && *f >= -1.f && *f <= 1.f) {
+          out.joystick = *f;
         } else {
-          return fail("expected a number from -1 to 1 or null, got " + jsonTypeName(v));
+          failAt(ptr, "expected a number from -1 to 1 or null, got " + jsonTypeName(v));
         }
       } else if (k == "pointerHeld" || k == "left" || k == "right") {
-        if (!v.is_boolean()) return fail("expected true or false, got " + jsonTypeName(v));
+        if (!v.is_boolean()) failAt(ptr, "expected true or false, got " + jsonTypeName(v));
         (k == "pointerHeld" ? out.pointerHeld : k == "left" ? out.keyLeft : out.keyRight) = v.get<bool>();
       } else if (k == "pointer") {
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-          return fail("expected [x, y] in window pixels, got " + jsonTypeName(v));
-        out.pointer = Vec2{v[0].get<float>(), v[1].get<float>()};
+          failAt(ptr, "expected [x, y] in window pixels, got " + jsonTypeName(v));
+        out.pointer = Vec2{readFloat(v[0], ptr + "/0"), readFloat(v[1], ptr + "/1")};
       } else if (k == "mouseX") {
-        if (!v.is_number()) return fail("expected a number, got " + jsonTypeName(v));
-        out.mouseX = v.get<float>();
+        out.mouseX = readFloat(v, ptr);
       } else if (k == "press") {
         if (!v.is_string() || v.get<std::string>().find('.') == std::string::npos)
-          return fail("expected the operation of a button, \"Type.Operation\", got " + jsonTypeName(v));
+          failAt(ptr, "expected the operation of a button, \"Type.Operation\", got " + jsonTypeName(v));
         out.press = v.get<std::string>();
       } else {
-        return fail("unknown key \"" + k + "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press)");
+        failAt(ptr, "unknown key \"" + k + "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press)");
       }
     }
     events.push_back(std::move(out));
   }
   std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-  events_ = std::move(events);
+  return events;
+}
+}  // namespace
+
+Result<> InputScript::load(const std::string& path) {
+  Result<json> root = readJsonFile(path);
+  if (!root) return root.error();
+  Result<std::vector<ScriptEvent>> events = readingFile(path, [&] { return readEvents(*root); });
+  if (!events) return events.error();
+  events_ = std::move(*events);
   next_ = 0;
-  return true;
+  return {};
 }
 
 bool pressButton(Engine& engine, const std::string& operation) {

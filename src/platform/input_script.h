@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/json_file.h"
 #include "platform/math.h"
 
 namespace bm {
@@ -25,8 +26,8 @@ struct ScriptEvent {
 
 class InputScript {
  public:
-  /// Reads a script; false with "file: place: reason" when it is wrong.
-  bool load(const std::string& path, std::string* error);
+  /// Reads a script; a wrong one leaves the script as it was and says file, place and reason.
+  Result<> load(const std::string& path);
   /// Applies the events of `frame` (in file order) to the input state; clicks pressed buttons.
   /// Warnings (a press that found no active button) go to `warnings`.
   void apply(uint64_t frame, Engine& engine, std::vector<std::string>* warnings);

@@ -1,9 +1,7 @@
 #include "platform/level_loader.h"
 
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -11,39 +9,47 @@
 namespace bm {
 namespace {
 
-std::string escapePointer(const std::string& key) {
-  std::string out;
-  for (char ch : key) {
-    if (ch == '~') {
-      out += "~0";
-    } else if (ch == '/') {
-      out += "~1";
-    } else {
-      out += ch;
-    }
-  }
-  return out;
-}
-
 /// Where names in a file are looked up: the objects at the top of the file.
 struct Scope {
   std::vector<SceneObject*> tops;
-  SceneObject* find(const std::string& path) const {
-    size_t slash = path.find('/');
-    std::string head = path.substr(0, slash);
-    SceneObject* found = nullptr;
-    int matches = 0;
-    for (auto* t : tops) {
-      if (t->name() != head) continue;
-      SceneObject* f = slash == std::string::npos ? t : t->find(path.substr(slash + 1));
-      if (f) {
-        found = f;
-        ++matches;
-      }
-    }
-    return matches == 1 ? found : nullptr;
-  }
 };
+
+/// Follows `path` (names joined by "/"; "" and "." stay, ".." goes up) from `start`, or from
+/// the scope's tops when `start` is null. Fails at `c.pointer` when nothing is there (with
+/// `missing` as the reason) or when a name on the way is carried by more than one object.
+SceneObject* followPath(const Scope* scope, SceneObject* start, const std::string& path, const std::string& missing,
+                        const LoadContext& c) {
+  static const std::vector<SceneObject*> kNone;
+  SceneObject* at = start;
+  bool moved = start != nullptr;
+  size_t pos = 0;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(pos, slash - pos);
+    pos = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!at || !at->parent()) c.fail(missing);
+      at = at->parent();
+      continue;
+    }
+    const std::vector<SceneObject*>& among = at ? at->children() : (scope ? scope->tops : kNone);
+    SceneObject* match = nullptr;
+    int count = 0;
+    for (auto* o : among)
+      if (o->name() == part) {
+        match = o;
+        ++count;
+      }
+    if (count == 0) c.fail(missing);
+    if (count > 1) c.fail("ambiguous: " + std::to_string(count) + " objects named \"" + part + "\" (path \"" + path + "\")");
+    at = match;
+    moved = true;
+  }
+  if (!moved) c.fail(missing);
+  return at;
+}
 
 struct PendingFields {
   Component* component;
@@ -59,9 +65,16 @@ class Loader : public LoadContext {
   Loader(Engine& e, std::string file) : engine_(e), file_(std::move(file)) {}
 
   SceneObject* resolveObject(const std::string& path) override {
-    if (path == ".") return self_;
-    if (path.rfind("./", 0) == 0) return self_ ? self_->find(path.substr(2)) : nullptr;
-    return scope_ ? scope_->find(path) : nullptr;
+    std::string missing = "no object at path \"" + path + "\"";
+    if (path == ".") {
+      if (!self_) fail(missing);
+      return self_;
+    }
+    if (path.rfind("./", 0) == 0) {
+      if (!self_) fail(missing);
+      return followPath(nullptr, self_, path.substr(2), missing, *this);
+    }
+    return followPath(scope_, nullptr, path, missing, *this);
   }
 
   MaterialRef material(const std::string& name) override {
@@ -73,8 +86,8 @@ class Loader : public LoadContext {
   }
 
   Template objectTemplate(const std::string& name) override {
-    std::string error;
-    if (!loadTemplate(engine_, name, &error)) fail(error);
+    Result<> loaded = loadTemplate(engine_, name);
+    if (!loaded) fail(loaded.message());
     return engine_.templates().at(name);
   }
 
@@ -85,18 +98,8 @@ class Loader : public LoadContext {
     if (!m.is_object()) fail("expected an object of named materials, got " + jsonTypeName(m));
     for (auto it = m.begin(); it != m.end(); ++it) {
       pointer = "/materials/" + escapePointer(it.key());
-      localMaterials_[it.key()] = readMaterial(it.key(), it.value(), *this);
+      localMaterials_[it.key()] = parseMaterial(it.key(), it.value(), pointer);
     }
-  }
-
-  static MaterialRef readMaterial(const std::string& name, const json& j, LoadContext& c) {
-    std::string where, reason;
-    MaterialRef m = parseMaterial(name, j, where, reason);
-    if (!m) {
-      c.pointer += where;
-      c.fail(reason);
-    }
-    return m;
   }
 
   /// Creates the object tree of `j` under `parent`; prototypes when building a template.
@@ -119,12 +122,14 @@ class Loader : public LoadContext {
       if (building_) fail("a template file cannot use other templates");
       Template t = objectTemplate(j["template"].get<std::string>());
       o = engine_.instantiate(*t.root, parent);
+      if (!parent) made_.push_back(o);
       if (j.contains("name")) o->setName(readString(j, "name", ptr));
     } else {
       if (!j.contains("name")) fail("an object needs a \"name\"");
       std::string name = readString(j, "name", ptr);
       o = building_ ? engine_.createPrototype(name, parent) : engine_.createObject(name, parent);
       if (!building_) o->setActive(false);  // activity is applied after the fields are read
+      if (!parent) made_.push_back(o);  // removed again if the load fails
     }
     if (j.contains("overrides") && !j.contains("template")) {
       pointer = ptr + "/overrides";
@@ -139,11 +144,11 @@ class Loader : public LoadContext {
     if (j.contains("layer")) {
       pointer = ptr + "/layer";
       const json& l = j["layer"];
-      int n = -1;
+      long long n = -1;
       if (l.is_string()) n = Layers::current().number(l.get<std::string>());
-      if (l.is_number_integer()) n = l.get<int>();
+      if (std::optional<long long> w = asWholeNumber(l)) n = *w;
       if (n < 0 || n > 31) fail("expected a layer name from the project's layer table or a number 0-31, got " + jsonTypeName(l));
-      o->setLayer(n);
+      o->setLayer(static_cast<int>(n));
     }
     Vec3 v;
     if (readVec(j, "position", ptr, v)) o->setLocalPosition(v);
@@ -198,8 +203,7 @@ class Loader : public LoadContext {
     for (auto it = ov.begin(); it != ov.end(); ++it) {
       std::string optr = ptr + "/" + escapePointer(it.key());
       pointer = optr;
-      SceneObject* target = (it.key().empty() || it.key() == ".") ? instance : instance->find(it.key());
-      if (!target) fail("the template has no object at \"" + it.key() + "\"");
+      SceneObject* target = followPath(nullptr, instance, it.key(), "the template has no object at \"" + it.key() + "\"", *this);
       if (!it.value().is_object()) fail("expected an object of component types, got " + jsonTypeName(it.value()));
       for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
         std::string cptr = optr + "/" + escapePointer(ct.key());
@@ -307,97 +311,54 @@ class Loader : public LoadContext {
   std::vector<std::pair<Component*, bool>> enabled_;
   std::vector<SceneObject*> keep_;
   std::map<const SceneObject*, std::string> origin_;
+  std::vector<SceneObject*> made_;  // top objects made so far (a template's root prototype)
 };
-
-std::string place(const std::string& pointer) { return pointer.empty() ? "/" : pointer; }
 
 }  // namespace
 
-MaterialRef parseMaterial(const std::string& name, const json& j, std::string& where, std::string& reason) {
-  where.clear();
-  if (!j.is_object()) {
-    reason = "expected a material object {\"color\": ...}, got " + jsonTypeName(j);
-    return nullptr;
-  }
+MaterialRef parseMaterial(const std::string& name, const json& j, const std::string& pointer) {
+  if (!j.is_object()) failAt(pointer, "expected a material object {\"color\": ...}, got " + jsonTypeName(j));
   auto m = std::make_shared<Material>();
   m->name = name;
   for (auto it = j.begin(); it != j.end(); ++it) {
-    where = "/" + escapePointer(it.key());
+    std::string where = pointer + "/" + escapePointer(it.key());
     if (it.key() == "color") {
-      if (!parseColor(it.value(), m->color)) {
-        reason = "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value());
-        return nullptr;
-      }
+      if (!parseColor(it.value(), m->color))
+        failAt(where, "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
     } else if (it.key() == "emission") {
-      if (!it.value().is_number()) {
-        reason = "expected a number, got " + jsonTypeName(it.value());
-        return nullptr;
-      }
-      m->emission = it.value().get<float>();
+      m->emission = readFloat(it.value(), where);
     } else {
-      reason = "unknown material property \"" + it.key() + "\" (known: color, emission)";
-      return nullptr;
+      failAt(where, "unknown material property \"" + it.key() + "\" (known: color, emission)");
     }
   }
-  where.clear();
   return m;
 }
 
-bool readJsonFile(const std::string& path, json& out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = path + ": cannot open the file";
-    return false;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  try {
-    out = json::parse(text);
-  } catch (const json::parse_error& e) {
-    size_t byte = e.byte == 0 ? 0 : e.byte - 1;
-    int line = 1, col = 1;
-    for (size_t i = 0; i < byte && i < text.size(); ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        col = 1;
-      } else {
-        ++col;
-      }
-    }
-    std::string what = e.what();
-    auto pos = what.find("syntax error");
-    if (pos != std::string::npos) what = what.substr(pos);
-    if (error) *error = path + ": line " + std::to_string(line) + ", column " + std::to_string(col) + ": malformed JSON: " + what;
-    return false;
-  }
-  return true;
+Result<LevelData> readLevelFile(const std::string& path) {
+  Result<json> root = readJsonFile(path);
+  if (!root) return root.error();
+  return LevelData{path, std::move(*root)};
 }
 
-bool readLevelFile(const std::string& path, LevelData& out, std::string* error) {
-  out.file = path;
-  return readJsonFile(path, out.root, error);
-}
-
-bool loadTemplate(Engine& engine, const std::string& name, std::string* error) {
-  if (engine.templates().count(name)) return true;
+Result<> loadTemplate(Engine& engine, const std::string& name) {
+  if (engine.templates().count(name)) return {};
   bool safeName = !name.empty() && name.find("..") == std::string::npos && name.find('/') == std::string::npos &&
                   name.find('\\') == std::string::npos;
-  if (!safeName) {
-    if (error) *error = "\"" + name + "\" is not a template name (letters, digits, - and _ only)";
-    return false;
-  }
+  if (!safeName)
+    return LoadError{engine.project().resolve(engine.project().templateDir), "",
+                     "\"" + name + "\" is not a template name (letters, digits, - and _ only)"};
   std::string file = engine.project().resolve(engine.project().templateDir + "/" + name + ".json");
-  json root;
-  if (!readJsonFile(file, root, error)) return false;
+  Result<json> read = readJsonFile(file);
+  if (!read) return read.error();
+  const json& root = *read;
   Loader loader(engine, file);
   loader.building_ = true;
-  try {
-    if (!root.is_object()) throw LoadFailure("", "expected a template {\"object\": {...}}, got " + jsonTypeName(root));
+  Result<> loaded = readingFile(file, [&] {
+    if (!root.is_object()) failAt("", "expected a template {\"object\": {...}}, got " + jsonTypeName(root));
     for (auto it = root.begin(); it != root.end(); ++it)
       if (it.key() != "object" && it.key() != "materials")
-        throw LoadFailure("/" + escapePointer(it.key()), "unknown key \"" + it.key() + "\" (a template has object, materials)");
-    if (!root.contains("object")) throw LoadFailure("", "a template needs an \"object\"");
+        failAt("/" + escapePointer(it.key()), "unknown key \"" + it.key() + "\" (a template has object, materials)");
+    if (!root.contains("object")) failAt("", "a template needs an \"object\"");
     loader.readMaterials(root);
     Scope scope;
     SceneObject* top = loader.createObject(root["object"], nullptr, "/object", &scope);
@@ -405,46 +366,37 @@ bool loadTemplate(Engine& engine, const std::string& name, std::string* error) {
     loader.readAllFields();
     for (auto& [o, on] : loader.activity_) o->setActive(on);
     for (auto& [c, on] : loader.enabled_) c->setEnabled(on);
-    engine.templates()[name] = Template{name, top};
-  } catch (const LoadFailure& f) {
-    if (error) *error = file + ": " + place(f.pointer) + ": " + f.what();
-    return false;
+  });
+  if (!loaded) {
+    engine.discardUnborn(loader.made_);
+    return loaded;
   }
-  return true;
+  engine.templates()[name] = Template{name, loader.made_.front()};
+  return {};
 }
 
-bool buildLevel(Engine& engine, const LevelData& data, std::string* error) {
+Result<> buildLevel(Engine& engine, const LevelData& data) {
   Loader loader(engine, data.file);
-  std::vector<SceneObject*> tops;
-  engine.holdCreation();
-  try {
+  Result<> built = readingFile(data.file, [&] {
     const json& root = data.root;
-    if (!root.is_object()) throw LoadFailure("", "expected a level {\"objects\": [...]}, got " + jsonTypeName(root));
+    if (!root.is_object()) failAt("", "expected a level {\"objects\": [...]}, got " + jsonTypeName(root));
     for (auto it = root.begin(); it != root.end(); ++it)
       if (it.key() != "objects" && it.key() != "materials" && it.key() != "name")
-        throw LoadFailure("/" + escapePointer(it.key()), "unknown key \"" + it.key() + "\" (a level has name, materials, objects)");
-    if (!root.contains("objects") || !root["objects"].is_array())
-      throw LoadFailure("/objects", "a level needs a list \"objects\"");
+        failAt("/" + escapePointer(it.key()), "unknown key \"" + it.key() + "\" (a level has name, materials, objects)");
+    if (!root.contains("objects") || !root["objects"].is_array()) failAt("/objects", "a level needs a list \"objects\"");
     loader.readMaterials(root);
     Scope scope;
     const json& objs = root["objects"];
-    for (size_t i = 0; i < objs.size(); ++i) {
-      SceneObject* o = loader.createObject(objs[i], nullptr, "/objects/" + std::to_string(i), &scope);
-      tops.push_back(o);
-      scope.tops.push_back(o);
-    }
+    for (size_t i = 0; i < objs.size(); ++i)
+      scope.tops.push_back(loader.createObject(objs[i], nullptr, "/objects/" + std::to_string(i), &scope));
     loader.readAllFields();
-    loader.validate(tops);
+    loader.validate(scope.tops);
     for (auto* k : loader.keep_) engine.keepOnLoad(k);
     loader.applyActivity();
-  } catch (const LoadFailure& f) {
-    if (error) *error = data.file + ": " + place(f.pointer) + ": " + f.what();
-    engine.unloadScene();  // drops the half-built level before it gets any call
-    engine.releaseCreation();
-    return false;
-  }
-  engine.releaseCreation();
-  return true;
+  });
+  // The half-built level has had no call yet (creation is held), so it goes without any.
+  if (!built) engine.discardUnborn(loader.made_);
+  return built;
 }
 
 }  // namespace bm

@@ -1,37 +1,36 @@
 #pragma once
 // Level and template files (JSON). See docs/level-format.md for the format.
 //
-// Every problem with a file is reported as "<file>: <place>: <reason>", the place being a JSON
-// pointer into the file (or line and column for malformed JSON); nothing aborts.
+// Every problem with a file is a LoadError ("<file>: <place>: <reason>", see json_file.h);
+// nothing aborts.
 #include <memory>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "platform/json_file.h"
 
 namespace bm {
 
 class Engine;
-struct Template;
+struct Material;
 
 struct LevelData {
   std::string file;
-  nlohmann::json root;
+  json root;
 };
 
 /// Reads and parses a level file (syntax only).
-bool readLevelFile(const std::string& path, LevelData& out, std::string* error);
-/// Builds the level's objects into the engine's scene, with their creation calls. On failure the
-/// partly built level is removed again.
-bool buildLevel(Engine& engine, const LevelData& data, std::string* error);
+Result<LevelData> readLevelFile(const std::string& path);
+/// Builds the level's objects into the engine's scene beside whatever is there, and checks
+/// them. The caller holds creation calls (Engine::holdCreation) for the whole build, so the new
+/// objects get no call until it releases them. On failure every object the build made is
+/// removed again, and nothing else in the scene is touched.
+Result<> buildLevel(Engine& engine, const LevelData& data);
 /// Loads the named template (from the project's template folder) into the engine's store, once.
-bool loadTemplate(Engine& engine, const std::string& name, std::string* error);
+/// A template that fails leaves nothing behind: no prototypes and no entry in the store.
+Result<> loadTemplate(Engine& engine, const std::string& name);
 
-/// Reads a material description {"color": ..., "emission": ...}. On a mistake returns null and
-/// sets `where` (the JSON pointer below `j`, "" for `j` itself) and `reason`.
-std::shared_ptr<struct Material> parseMaterial(const std::string& name, const nlohmann::json& j, std::string& where,
-                                               std::string& reason);
-
-/// Reads a JSON file; on a syntax error gives "file: line L, column C: reason".
-bool readJsonFile(const std::string& path, nlohmann::json& out, std::string* error);
+/// Reads a material description {"color": ..., "emission": ...} found at `pointer` of the file
+/// being read; a mistake raises a LoadFailure at its place.
+std::shared_ptr<Material> parseMaterial(const std::string& name, const json& j, const std::string& pointer);
 
 }  // namespace bm

@@ -1,11 +1,8 @@
 #include "platform/model.h"
 
 #include <cmath>
-#include <fstream>
 #include <glm/gtc/matrix_transform.hpp>
-#include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 namespace bm {
 
@@ -15,88 +12,66 @@ constexpr std::array<const char*, kPrimitiveCount> kPrimitiveNames = {"box",    
                                                                       "capsule", "plane",  "quad"};
 constexpr std::array<const char*, kPoseCount> kPoseFlags = {"Idle", "Walk", "Shoot", "Die", "DieRight", "Dance"};
 
-using json = nlohmann::json;
-
-// Collects the first problem found while reading a model; later checks are skipped.
+// Raises the first problem found while reading a model (parseModel turns it into the result).
 struct Reader {
-  std::string source;
-  std::string error;
+  [[noreturn]] void fail(const std::string& pointer, const std::string& what) { failAt(pointer, what); }
 
-  bool fail(const std::string& pointer, const std::string& what) {
-    if (error.empty()) error = source + ": " + (pointer.empty() ? "/" : pointer) + ": " + what;
-    return false;
-  }
-
-  bool readVec3(const json& obj, const char* key, const std::string& at, Vec3& out) {
+  void readVec3(const json& obj, const char* key, const std::string& at, Vec3& out) {
     auto it = obj.find(key);
-    if (it == obj.end()) return true;
+    if (it == obj.end()) return;
     std::string ptr = at + "/" + key;
-    if (!it->is_array() || it->size() != 3) return fail(ptr, "expected an array of 3 numbers");
+    if (!it->is_array() || it->size() != 3) fail(ptr, "expected an array of 3 numbers");
     for (size_t i = 0; i < 3; ++i) {
       const json& v = (*it)[i];
-      if (!v.is_number()) return fail(ptr + "/" + std::to_string(i), "expected a number");
-      out[static_cast<int>(i)] = v.get<float>();
+      if (!v.is_number()) fail(ptr + "/" + std::to_string(i), "expected a number");
+      out[static_cast<int>(i)] = readFloat(v, ptr + "/" + std::to_string(i));
     }
-    return true;
   }
 };
 
-std::string lineAndColumn(std::string_view text, size_t byte) {
-  size_t line = 1, column = 1;
-  for (size_t i = 0; i + 1 < byte && i < text.size(); ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else {
-      ++column;
-    }
-  }
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
-bool readPart(Reader& r, const json& p, const std::string& at, ModelDef& model) {
+void readPart(Reader& r, const json& p, const std::string& at, ModelDef& model) {
   static const std::set<std::string> kKeys = {"name",     "primitive", "parent", "position",
                                               "rotation", "offset",    "scale",  "slot"};
-  if (!p.is_object()) return r.fail(at, "expected an object");
+  if (!p.is_object()) r.fail(at, "expected an object");
   for (auto it = p.begin(); it != p.end(); ++it)
-    if (!kKeys.count(it.key())) return r.fail(at + "/" + it.key(), "unknown key");
+    if (!kKeys.count(it.key())) r.fail(at + "/" + escapePointer(it.key()), "unknown key");
 
   ModelPart part;
   auto name = p.find("name");
-  if (name == p.end()) return r.fail(at, "missing \"name\"");
+  if (name == p.end()) r.fail(at, "missing \"name\"");
   if (!name->is_string() || name->get<std::string>().empty())
-    return r.fail(at + "/name", "expected a non-empty string");
+    r.fail(at + "/name", "expected a non-empty string");
   part.name = name->get<std::string>();
-  if (model.findPart(part.name) >= 0) return r.fail(at + "/name", "duplicate part name \"" + part.name + "\"");
+  if (model.findPart(part.name) >= 0) r.fail(at + "/name", "duplicate part name \"" + part.name + "\"");
 
   auto prim = p.find("primitive");
-  if (prim == p.end()) return r.fail(at, "missing \"primitive\"");
+  if (prim == p.end()) r.fail(at, "missing \"primitive\"");
   std::optional<Primitive> kind;
   if (prim->is_string()) kind = primitiveFromName(prim->get<std::string>());
-  if (!kind) return r.fail(at + "/primitive", "expected one of box, sphere, cylinder, capsule, plane, quad");
+  if (!kind) r.fail(at + "/primitive", "expected one of box, sphere, cylinder, capsule, plane, quad");
   part.primitive = *kind;
 
   auto parent = p.find("parent");
   if (parent != p.end() && !parent->is_null()) {
-    if (!parent->is_string()) return r.fail(at + "/parent", "expected a part name");
+    if (!parent->is_string()) r.fail(at + "/parent", "expected a part name");
     part.parent = model.findPart(parent->get<std::string>());
     if (part.parent < 0)
-      return r.fail(at + "/parent", "no earlier part is named \"" + parent->get<std::string>() +
+      r.fail(at + "/parent", "no earlier part is named \"" + parent->get<std::string>() +
                                         "\" (parents must come before their children)");
   }
 
-  if (!r.readVec3(p, "position", at, part.position) || !r.readVec3(p, "rotation", at, part.rotation) ||
-      !r.readVec3(p, "offset", at, part.offset) || !r.readVec3(p, "scale", at, part.scale))
-    return false;
+  r.readVec3(p, "position", at, part.position);
+  r.readVec3(p, "rotation", at, part.rotation);
+  r.readVec3(p, "offset", at, part.offset);
+  r.readVec3(p, "scale", at, part.scale);
 
   auto slot = p.find("slot");
   if (slot != p.end()) {
     if (!slot->is_number_integer() || slot->get<long long>() < 0 || slot->get<long long>() >= kMaxMaterialSlots)
-      return r.fail(at + "/slot", "expected an integer from 0 to " + std::to_string(kMaxMaterialSlots - 1));
+      r.fail(at + "/slot", "expected an integer from 0 to " + std::to_string(kMaxMaterialSlots - 1));
     part.slot = slot->get<int>();
   }
   model.parts.push_back(std::move(part));
-  return true;
 }
 
 }  // namespace
@@ -123,62 +98,42 @@ int ModelDef::slotCount() const {
   return n;
 }
 
-ModelLoadResult parseModel(std::string_view jsonText, const std::string& source) {
-  Reader r{source, {}};
-  json doc;
-  try {
-    doc = json::parse(jsonText.begin(), jsonText.end());
-  } catch (const json::parse_error& e) {
-    return {std::nullopt, source + ": " + lineAndColumn(jsonText, e.byte) + ": invalid JSON"};
-  } catch (const std::exception& e) {
-    return {std::nullopt, source + ": invalid JSON: " + e.what()};
-  }
-
+namespace {
+ModelDef readModel(Reader& r, const json& doc) {
   ModelDef model;
-  if (!doc.is_object()) {
-    r.fail("", "expected an object");
-    return {std::nullopt, r.error};
-  }
+  if (!doc.is_object()) r.fail("", "expected an object");
   static const std::set<std::string> kKeys = {"name", "description", "slots", "parts"};
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (!kKeys.count(it.key())) {
-      r.fail("/" + it.key(), "unknown key");
-      return {std::nullopt, r.error};
-    }
+    if (!kKeys.count(it.key())) r.fail("/" + escapePointer(it.key()), "unknown key");
 
   auto name = doc.find("name");
-  if (name == doc.end() || !name->is_string() || name->get<std::string>().empty()) {
+  if (name == doc.end() || !name->is_string() || name->get<std::string>().empty())
     r.fail("/name", "expected the model's name as a non-empty string");
-    return {std::nullopt, r.error};
-  }
   model.name = name->get<std::string>();
 
   // "slots" only names the slots for the reader of the file; it is checked, not used.
   auto slots = doc.find("slots");
-  if (slots != doc.end()) {
-    if (!slots->is_array() || slots->size() > static_cast<size_t>(kMaxMaterialSlots)) {
-      r.fail("/slots", "expected an array of at most " + std::to_string(kMaxMaterialSlots) + " slot names");
-      return {std::nullopt, r.error};
-    }
-  }
+  if (slots != doc.end() && (!slots->is_array() || slots->size() > static_cast<size_t>(kMaxMaterialSlots)))
+    r.fail("/slots", "expected an array of at most " + std::to_string(kMaxMaterialSlots) + " slot names");
 
   auto parts = doc.find("parts");
-  if (parts == doc.end() || !parts->is_array() || parts->empty()) {
-    r.fail("/parts", "expected a non-empty array of parts");
-    return {std::nullopt, r.error};
-  }
-  for (size_t i = 0; i < parts->size(); ++i)
-    if (!readPart(r, (*parts)[i], "/parts/" + std::to_string(i), model)) return {std::nullopt, r.error};
-  return {std::move(model), {}};
+  if (parts == doc.end() || !parts->is_array() || parts->empty()) r.fail("/parts", "expected a non-empty array of parts");
+  for (size_t i = 0; i < parts->size(); ++i) readPart(r, (*parts)[i], "/parts/" + std::to_string(i), model);
+  return model;
 }
 
-ModelLoadResult loadModelFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, path + ": cannot open the file"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parseModel(text.str(), path);
+Result<ModelDef> modelFromJson(const Result<json>& doc, const std::string& source) {
+  if (!doc) return doc.error();
+  Reader r;
+  return readingFile(source, [&] { return readModel(r, *doc); });
 }
+}  // namespace
+
+Result<ModelDef> parseModel(std::string_view jsonText, const std::string& source) {
+  return modelFromJson(parseJsonText(jsonText, source), source);
+}
+
+Result<ModelDef> loadModelFile(const std::string& path) { return modelFromJson(readJsonFile(path), path); }
 
 // ---------------------------------------------------------------------------------------------
 // Poses

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/json_file.h"
 #include "platform/math.h"
 
 namespace bm {
@@ -54,19 +55,12 @@ struct ModelDef {
   int slotCount() const;
 };
 
-/// A model read from a file, or why it could not be read. `error` names the source and the
-/// place in it: a JSON pointer ("robot.json: /parts/3/primitive: ...") for a bad value, a line
-/// and column for broken JSON syntax.
-struct ModelLoadResult {
-  std::optional<ModelDef> model;
-  std::string error;
-  bool ok() const { return model.has_value(); }
-};
-
-/// Reads a model from JSON text; `source` names it in error messages. Never throws.
-ModelLoadResult parseModel(std::string_view jsonText, const std::string& source);
+/// Reads a model from JSON text; `source` names it in error messages, which give the place in
+/// it: a JSON pointer ("robot.json: /parts/3/primitive: ...") for a bad value, a line and column
+/// for broken JSON syntax. Never throws.
+Result<ModelDef> parseModel(std::string_view jsonText, const std::string& source);
 /// Reads a model file (content/models/<name>.json). Never throws.
-ModelLoadResult loadModelFile(const std::string& path);
+Result<ModelDef> loadModelFile(const std::string& path);
 
 // ---------------------------------------------------------------------------------------------
 // Procedural poses

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/json_file.h"
 
 namespace bm {
 
@@ -20,8 +21,8 @@ struct Project {
   std::string resolve(const std::string& relative) const;
 };
 
-/// Reads a project file and applies its layers and tags to Layers::current().
-/// False with a message naming the file, the place and the reason.
-bool loadProject(const std::string& path, Project& out, std::string* error);
+/// Reads a project file into `out` and applies its layers and tags to Layers::current().
+/// A wrong file changes neither, and the error names the file, the place and the reason.
+Result<> loadProject(const std::string& path, Project& out);
 
 }  // namespace bm

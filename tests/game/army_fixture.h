@@ -44,8 +44,8 @@ class ArmyTest : public ::testing::Test {
     registerAllComponents();
     AdsAnalytics::reset();
     Input::state() = InputState{};
-    std::string err;
-    ASSERT_TRUE(loadProject(contentDir() + "/project.json", engine.project(), &err)) << err;
+    Result<> loaded = loadProject(contentDir() + "/project.json", engine.project());
+    ASSERT_TRUE(loaded) << loaded.message();
     physics = std::make_unique<PhysicsSystem>(engine);
   }
   void TearDown() override {
@@ -63,12 +63,12 @@ class ArmyTest : public ::testing::Test {
       if (o["name"] == "Army") o["components"][0].update(fields);
     std::string path = scratchFile("army_level.json");
     std::ofstream(path) << level.dump();
-    std::string err;
-    ASSERT_TRUE(engine.loadLevelFile(path, &err)) << err;
+    Result<> loaded = engine.loadLevelFile(path);
+    ASSERT_TRUE(loaded) << loaded.message();
   }
   void loadLevel(int index) {
-    std::string err;
-    ASSERT_TRUE(engine.loadLevelNow(index, &err)) << err;
+    Result<> loaded = engine.loadLevelNow(index);
+    ASSERT_TRUE(loaded) << loaded.message();
   }
 
   void run(int frames) {
@@ -103,8 +103,8 @@ class ArmyTest : public ::testing::Test {
 
   /// A clone of the robot template standing at `at`, outside the army.
   SceneObject* strayRobot(const Vec3& at) {
-    std::string err;
-    EXPECT_TRUE(loadTemplate(engine, "robot", &err)) << err;
+    Result<> loaded = loadTemplate(engine, "robot");
+    EXPECT_TRUE(loaded) << loaded.message();
     SceneObject* r = engine.instantiate(engine.templates().at("robot"), at, Quat(1.f, 0.f, 0.f, 0.f));
     r->setTag("CollectableRobot");
     r->setLayer(0);

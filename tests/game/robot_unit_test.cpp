@@ -121,8 +121,8 @@ TEST_F(ArmyTest, APoolQueuesOneEntryPerChildBeforeItsFirstFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string err;
-    ASSERT_TRUE(engine.loadLevelFile(poolLevel(c.children, c.listed, true), &err)) << err;
+    Result<> loaded = engine.loadLevelFile(poolLevel(c.children, c.listed, true));
+    ASSERT_TRUE(loaded) << loaded.message();
     PoolSingleRobot* pool = PoolSingleRobot::instance;
     ASSERT_NE(pool, nullptr);
     EXPECT_TRUE(pool->singleRobots.empty()) << "filled before the first frame, not on creation";
@@ -136,7 +136,8 @@ TEST_F(ArmyTest, APoolQueuesOneEntryPerChildBeforeItsFirstFrame) {
 
 TEST_F(ArmyTest, AnArmyMadeAfterThePoolsFirstFrameTakesItsRobotsFromThePool) {
   std::string err;
-  ASSERT_TRUE(engine.loadLevelFile(poolLevel(3, 3, false), &err)) << err;
+  Result<> loaded = engine.loadLevelFile(poolLevel(3, 3, false));
+  ASSERT_TRUE(loaded) << loaded.message();
   run(1);
   PoolSingleRobot* pool = PoolSingleRobot::instance;
   ASSERT_EQ(pool->singleRobots.size(), 3u);
@@ -150,7 +151,8 @@ TEST_F(ArmyTest, AnArmyMadeAfterThePoolsFirstFrameTakesItsRobotsFromThePool) {
   a->distanceTravelled = 20.f;
   a->startRow = 2;
   a->robotPerRow = 2;
-  ASSERT_TRUE(loadTemplate(engine, "robot", &err)) << err;
+  Result<> robot = loadTemplate(engine, "robot");
+  ASSERT_TRUE(robot) << robot.message();
   a->singleRobot = engine.templates().at("robot");
   armyObject->setActive(true);  // creation: the back row is built first, from the queue's front
 

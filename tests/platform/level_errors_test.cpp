@@ -1,4 +1,10 @@
-// Wrong level files: each gives one message with the file, the place in it and the reason.
+// Wrong level files: each gives one message with the file, the place in it and the reason, and
+// a wrong file never disturbs the level that is playing.
+#include <algorithm>
+#include <limits>
+
+#include "platform/input_script.h"
+#include "platform/model.h"
 #include "test_support.h"
 
 namespace bm::test {
@@ -61,6 +67,28 @@ const BadLevel kBadLevels[] = {
     {"world image of a negative size",
      R"({"objects": [{"name": "A", "components": [{"type": "WorldImage", "sprite": "star", "size": [1, -2]}]}]})",
      "/objects/0", "WorldImage on \"A\": size must be at least 0"},
+    {"two objects of one name at the top", R"({"objects": [{"name": "A"}, {"name": "A"},
+        {"name": "L", "components": [{"type": "Linker", "target": "A"}]}]})",
+     "/objects/2/components/0/target", "ambiguous: 2 objects named \"A\""},
+    {"two children of one name", R"({"objects": [{"name": "A", "children": [{"name": "B"}, {"name": "B"}, {"name": "B"}]},
+        {"name": "L", "components": [{"type": "Linker", "list": ["A", "A/B"]}]}]})",
+     "/objects/1/components/0/list/1", "ambiguous: 3 objects named \"B\""},
+    {"a name repeated above a unique child", R"({"objects": [{"name": "A", "children": [{"name": "B"}]}, {"name": "A"},
+        {"name": "L", "components": [{"type": "Linker", "recorder": "A/B"}]}]})",
+     "/objects/2/components/0/recorder", "ambiguous: 2 objects named \"A\""},
+    {"two children of one name below the component's object",
+     R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./B"}], "children": [{"name": "B"}, {"name": "B"}]}]})",
+     "/objects/0/components/0/target", "ambiguous: 2 objects named \"B\""},
+    {"override of a part whose name is repeated in the template",
+     R"({"objects": [{"template": "twins", "overrides": {"Eye": {"Effect": {"count": 3}}}}]})", "/objects/0/overrides/Eye",
+     "ambiguous: 2 objects named \"Eye\""},
+    {"reference inside a template to a repeated name", R"({"objects": [{"template": "twins_ref"}]})",
+     "/objects/0/template", "twins_ref.json: /object/components/0/target: ambiguous: 2 objects named \"Eye\""},
+    {"track of one point repeated", R"({"objects": [{"name": "T", "components": [{"type": "TrackPath", "points": [[1, 0, 5], [1, 0, 5]]}]}]})",
+     "/objects/0", "TrackPath on \"T\": the track is 0 units long; a track needs at least 1 unit"},
+    {"track shorter than a unit", R"({"objects": [{"name": "W", "children": [{"name": "T",
+        "components": [{"type": "TrackPath", "points": [[0, 0, 0], [0, 0, 0.5]]}]}]}]})",
+     "/objects/0/children/0", "the track is 0.5 units long"},
     {"button bound to a missing operation",
      R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]},
                      {"name": "B", "components": [{"type": "UiButton", "target": "R", "operation": "Recorder.Pong"}]}]})",
@@ -72,8 +100,9 @@ class LevelErrorsTest : public EngineTest, public ::testing::WithParamInterface<
 TEST_P(LevelErrorsTest, NamesFilePlaceAndReason) {
   const BadLevel& c = GetParam();
   std::string path = writeFile("bad.json", c.text);
-  std::string err;
-  ASSERT_FALSE(engine.loadLevelFile(path, &err)) << c.what;
+  Result<> loaded = engine.loadLevelFile(path);
+  ASSERT_FALSE(loaded) << c.what;
+  std::string err = loaded.message();
   EXPECT_EQ(err.rfind(path + ": ", 0), 0u) << err;
   EXPECT_NE(err.find(std::string(": ") + c.place + ": "), std::string::npos) << err;
   EXPECT_NE(err.find(c.reason), std::string::npos) << err;
@@ -83,20 +112,243 @@ TEST_P(LevelErrorsTest, NamesFilePlaceAndReason) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelErrorsTest, ::testing::ValuesIn(kBadLevels));
 
+// Numbers that do not fit the field they are read into.
+struct BadNumber {
+  const char* field;   // a Linker field, or "layer" for the object's own layer
+  const char* value;   // as written in the file
+  const char* reason;  // part of the message
+};
+
+const BadNumber kBadNumbers[] = {
+    {"count", "3000000000", "expected a whole number from -2147483648 to 2147483647, got the whole number 3000000000"},
+    {"count", "-2147483649", "from -2147483648 to 2147483647"},
+    {"count", "18446744073709551615", "from -2147483648 to 2147483647"},
+    {"count", "3e9", "from -2147483648 to 2147483647, got the number 3000000000.0"},
+    {"count", "1e300", "from -2147483648 to 2147483647"},
+    {"count", "0.5", "expected a whole number"},
+    {"speed", "1e300", "within the range of a float"},
+    {"speed", "-3.5e38", "within the range of a float"},
+    {"offset", "[0, 1e39, 0]", "within the range of a float"},
+    {"rule", "4294967296", "expected one of Loop (0), Reverse (1), Stop (2)"},
+    {"rule", "0.5", "expected one of Loop (0)"},
+    {"mask", "-1", "expected a layer mask (32 bits) from 0 to 4294967295, got the whole number -1"},
+    {"mask", "4294967296", "from 0 to 4294967295"},
+    {"mask", "1.5", "from 0 to 4294967295"},
+    {"layer", "4294967302", "a number 0-31"},
+    {"layer", "-1", "a number 0-31"},
+    {"layer", "6.5", "a number 0-31"},
+};
+
+class BadNumbersTest : public EngineTest, public ::testing::WithParamInterface<BadNumber> {};
+
+TEST_P(BadNumbersTest, AreErrorsAtTheirPlace) {
+  const BadNumber& c = GetParam();
+  bool layer = std::string(c.field) == "layer";
+  std::string text = layer ? std::string(R"({"objects": [{"name": "A", "layer": )") + c.value + "}]}"
+                           : std::string(R"({"objects": [{"name": "A", "components": [{"type": "Linker", ")") + c.field +
+                                 "\": " + c.value + "}]}]}";
+  std::string path = writeFile("numbers.json", text);
+  Result<> loaded = engine.loadLevelFile(path);
+  ASSERT_FALSE(loaded) << c.field << " = " << c.value;
+  std::string place = layer ? "/objects/0/layer" : std::string("/objects/0/components/0/") + c.field;
+  EXPECT_EQ(loaded.error().file, path);
+  EXPECT_EQ(loaded.error().place.rfind(place, 0), 0u) << loaded.message();
+  EXPECT_NE(loaded.error().reason.find(c.reason), std::string::npos) << loaded.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadNumbersTest, ::testing::ValuesIn(kBadNumbers));
+
+TEST_F(EngineTest, NumbersAtTheEdgesOfTheirRangeLoad) {
+  Result<> loaded = loadLevelText(R"({"objects": [{"name": "A", "layer": 31, "components": [{"type": "Linker",
+      "count": -2147483648, "speed": -3.4e38, "rule": 2.0, "mask": 4294967295}]}]})");
+  ASSERT_TRUE(loaded) << loaded.message();
+  auto* l = engine.find("A")->getComponent<Linker>();
+  EXPECT_EQ(l->count, std::numeric_limits<int>::min());
+  EXPECT_EQ(l->speed, -3.4e38f);
+  EXPECT_EQ(l->rule, EndOfPath::Stop);
+  EXPECT_EQ(l->mask.value, 0xFFFFFFFFu);
+  EXPECT_EQ(engine.find("A")->layer(), 31);
+}
+
+// The project, input scripts and models read their numbers the same checked way.
+TEST_F(EngineTest, TheOtherReadersRefuseNumbersThatDoNotFit) {
+  struct Case {
+    const char* reader;
+    const char* text;
+    const char* message;  // part of it, from the place on
+  };
+  const Case cases[] = {
+      {"project", R"({"levels": ["a.json"], "layers": {"Robot": 4294967302}})",
+       "/layers/Robot: expected a layer number from 0 to 31"},
+      {"project", R"({"levels": ["a.json"], "materials": {"Hot": {"emission": 1e300}}})",
+       "/materials/Hot/emission: expected a number within the range of a float"},
+      {"script", R"({"events": [{"frame": 1, "mouseX": 1e300}]})", "/events/0/mouseX: expected a number within"},
+      {"script", R"({"events": [{"frame": 1, "pointer": [3, -1e39]}]})", "/events/0/pointer/1: expected a number within"},
+      {"script", R"({"events": [{"frame": 18446744073709551615}]})", "/events/0: an event needs a \"frame\""},
+      {"model", R"({"name": "m", "parts": [{"name": "a", "primitive": "box", "scale": [1, 1e300, 1]}]})",
+       "/parts/0/scale/1: expected a number within"},
+  };
+  for (const Case& c : cases) {
+    std::string path = writeFile(std::string(c.reader) + ".json", c.text);
+    std::string reader = c.reader;
+    Project project;
+    InputScript script;
+    std::string message = reader == "project" ? loadProject(path, project).message()
+                          : reader == "script" ? script.load(path).message()
+                                               : loadModelFile(path).message();
+    EXPECT_EQ(message.rfind(path + ": " + c.message, 0), 0u) << c.text << "\n" << message;
+  }
+}
+
+/// Counts the frames its routine has run, for telling that a level still plays.
+class Ticker : public Component {
+ public:
+  static constexpr const char* kTypeName = "Ticker";
+  int ticks = 0;
+  Routine tickCo;
+  void onStart() override { tickCo = StartRoutine(Tick()); }
+  Routine Tick() {
+    while (true) {
+      ++ticks;
+      co_await waitNextFrame();
+    }
+  }
+};
+
+// A level that is wrong in any way is refused whole: the one that plays keeps its objects,
+// components, running routines, index and file, and no object of the wrong one ever got a call.
+class KeepsThePlayingLevel : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    ComponentRegistry::instance().ensure<Ticker>();
+    // Loaded ahead, so that the count of objects (templates' included) is the old level's alone.
+    Result<> unit = loadTemplate(engine, "unit");
+    ASSERT_TRUE(unit) << unit.message();
+    std::string good = writeFile("good.json", R"({"objects": [
+        {"name": "Old", "components": [{"type": "Recorder", "label": "old"}, {"type": "Ticker"}],
+         "children": [{"name": "Leaf"}]}]})");
+    engine.project().levels.push_back(good);
+    Result<> loaded = engine.loadLevelNow(2);
+    ASSERT_TRUE(loaded) << loaded.message();
+    run(2);
+    old_ = engine.find("Old");
+    ASSERT_NE(old_, nullptr);
+    ticker_ = old_->getComponent<Ticker>();
+    roots_ = engine.roots();
+    objects_ = engine.objectCount();
+    file_ = engine.levelFile();
+    ticks_ = ticker_->ticks;
+  }
+
+  void expectOldLevelIntact(const std::string& why) {
+    SCOPED_TRACE(why);
+    EXPECT_EQ(engine.roots(), roots_);
+    EXPECT_EQ(engine.objectCount(), objects_);
+    EXPECT_EQ(engine.find("Old"), old_);
+    EXPECT_NE(engine.find("Old/Leaf"), nullptr);
+    EXPECT_EQ(old_->getComponent<Ticker>(), ticker_);
+    EXPECT_EQ(engine.levelIndex(), 2);
+    EXPECT_EQ(engine.levelFile(), file_);
+    for (const std::string& call : callLog()) EXPECT_EQ(call.rfind("new:", 0), std::string::npos) << call;
+    EXPECT_EQ(std::count(callLog().begin(), callLog().end(), "old:disable"), 0);
+    // Its routine still runs, frame after frame.
+    EXPECT_TRUE(ticker_->tickCo.running());
+    run(3);
+    EXPECT_EQ(ticker_->ticks, ticks_ + 3);
+    ticks_ = ticker_->ticks;
+  }
+
+  SceneObject* old_ = nullptr;
+  Ticker* ticker_ = nullptr;
+  std::vector<SceneObject*> roots_;
+  size_t objects_ = 0;
+  std::string file_;
+  int ticks_ = 0;
+};
+
+struct BrokenLevel {
+  const char* what;
+  const char* text;
+  const char* place;
+  const char* reason;
+};
+
+// Each builds part of a level (with objects that would record their calls) before it fails.
+const BrokenLevel kBrokenLevels[] = {
+    {"unknown field", R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"}]},
+        {"name": "Bad", "components": [{"type": "Linker", "sped": 2}]}]})",
+     "/objects/1/components/0/sped", "unknown field \"sped\""},
+    {"dangling reference", R"({"objects": [{"name": "Old", "components": [{"type": "Recorder", "label": "new"}]},
+        {"name": "L", "components": [{"type": "Linker", "target": "Old/Leaf"}]}]})",
+     "/objects/1/components/0/target", "no object at path \"Old/Leaf\""},
+    {"template with a bad field", R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"}]},
+        {"template": "unit"}, {"template": "broken_field"}]})",
+     "/objects/2/template", "broken_field.json: /object/children/0/components/0/sped: unknown field"},
+    {"missing required reference", R"({"objects": [{"template": "unit"}, {"name": "N", "components": [{"type": "Needy"}]}]})",
+     "/objects/1", "needs its field \"needed\" set"},
+    {"track too short", R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"},
+        {"type": "TrackPath", "points": [[0, 0, 0], [0, 0, 0.25]]}]}]})",
+     "/objects/0", "the track is 0.25 units long"},
+};
+
+TEST_F(KeepsThePlayingLevel, WhenALevelFileIsWrong) {
+  for (const BrokenLevel& c : kBrokenLevels) {
+    std::string path = writeFile("broken.json", c.text);
+    Result<> loaded = engine.loadLevelFile(path);
+    ASSERT_FALSE(loaded) << c.what;
+    EXPECT_EQ(loaded.message(), path + ": " + loaded.error().place + ": " + loaded.error().reason);
+    EXPECT_EQ(loaded.error().file, path) << c.what;
+    EXPECT_EQ(loaded.error().place, c.place) << c.what << ": " << loaded.message();
+    EXPECT_NE(loaded.error().reason.find(c.reason), std::string::npos) << c.what << ": " << loaded.message();
+    expectOldLevelIntact(c.what);
+  }
+  // A template that failed left nothing behind; one that loaded stays for the next level.
+  EXPECT_EQ(engine.templates().count("broken_field"), 0u);
+  EXPECT_EQ(engine.templates().count("unit"), 1u);
+}
+
+TEST_F(KeepsThePlayingLevel, WhenALevelRequestedDuringPlayIsWrong) {
+  engine.project().levels.push_back(writeFile("broken.json", R"({"objects": [
+      {"name": "New", "components": [{"type": "Recorder", "label": "new"}]}, {"name": "Old", "layer": 32}]})"));
+  engine.requestLevel(3);
+  run(1);
+  ++ticks_;  // the frame that asked for the level
+  std::string error = engine.takeLevelLoadError();
+  EXPECT_NE(error.find("broken.json: /objects/1/layer: expected a layer name"), std::string::npos) << error;
+  EXPECT_EQ(engine.takeLevelLoadError(), "") << "told once";
+  expectOldLevelIntact("requested during play");
+}
+
+TEST_F(KeepsThePlayingLevel, UntilAGoodLevelReplacesItAfterItsCallsAreDone) {
+  Result<> loaded = loadLevelText(R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"}]}]})");
+  ASSERT_TRUE(loaded) << loaded.message();
+  EXPECT_EQ(engine.find("Old"), nullptr);
+  EXPECT_EQ(engine.levelIndex(), -1);
+  // The old level is gone before the new one gets its first call.
+  auto disabled = std::find(callLog().begin(), callLog().end(), "old:disable");
+  auto created = std::find(callLog().begin(), callLog().end(), "new:create");
+  ASSERT_NE(disabled, callLog().end());
+  ASSERT_NE(created, callLog().end());
+  EXPECT_LT(disabled, created);
+}
+
 TEST_F(EngineTest, AMalformedFileLeavesTheCurrentLevelInPlace) {
-  std::string err;
-  ASSERT_TRUE(engine.loadLevelNow(1, &err)) << err;
-  EXPECT_FALSE(engine.loadLevelFile(writeFile("broken.json", "{"), &err));
+  Result<> loaded = engine.loadLevelNow(1);
+  ASSERT_TRUE(loaded) << loaded.message();
+  EXPECT_FALSE(engine.loadLevelFile(writeFile("broken.json", "{")));
   EXPECT_NE(engine.find("Solo"), nullptr);
-  EXPECT_FALSE(engine.loadLevelNow(7, &err));
-  EXPECT_NE(err.find("level 7 is not in the level list"), std::string::npos) << err;
+  Result<> missing = engine.loadLevelNow(7);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.message().find("level 7 is not in the level list"), std::string::npos) << missing.message();
 }
 
 TEST_F(EngineTest, ARequestedLevelThatFailsIsReportedNotCrashed) {
   engine.project().levels.push_back("levels/missing.json");
   engine.requestLevel(2);
   run(1);
-  EXPECT_NE(engine.fatalError().find("missing.json: cannot open the file"), std::string::npos) << engine.fatalError();
+  std::string error = engine.takeLevelLoadError();
+  EXPECT_NE(error.find("missing.json: cannot open the file"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ class ModelFileErrors : public ::testing::TestWithParam<BadModel> {};
 
 TEST_P(ModelFileErrors, NameTheFileAndThePlace) {
   const BadModel& c = GetParam();
-  ModelLoadResult r = parseModel(c.json, "robot.json");
+  Result<ModelDef> r = parseModel(c.json, "robot.json");
   ASSERT_FALSE(r.ok()) << c.what;
-  EXPECT_EQ(r.error.rfind("robot.json: ", 0), 0u) << r.error;
-  EXPECT_NE(r.error.find(c.expected), std::string::npos) << c.what << ": " << r.error;
+  EXPECT_EQ(r.message().rfind("robot.json: ", 0), 0u) << r.message();
+  EXPECT_NE(r.message().find(c.expected), std::string::npos) << c.what << ": " << r.message();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "/parts/0/colour: unknown key"}));
 
 TEST(ModelFile, ReadsPartsParentsAndDefaults) {
-  ModelLoadResult r = parseModel(R"({
+  Result<ModelDef> r = parseModel(R"({
     "name": "walker", "slots": ["body", "accent"],
     "parts": [
       {"name": "body", "primitive": "box", "position": [0, 0.5, 0], "scale": [0.4, 0.5, 0.3]},
@@ -76,8 +76,8 @@ TEST(ModelFile, ReadsPartsParentsAndDefaults) {
       {"name": "flag", "primitive": "quad"}
     ]})",
                                  "walker.json");
-  ASSERT_TRUE(r.ok()) << r.error;
-  const ModelDef& m = *r.model;
+  ASSERT_TRUE(r.ok()) << r.message();
+  const ModelDef& m = *r;
   EXPECT_EQ(m.name, "walker");
   ASSERT_EQ(m.parts.size(), 3u);
   EXPECT_EQ(m.parts[0].parent, -1);
@@ -93,32 +93,32 @@ TEST(ModelFile, ReadsPartsParentsAndDefaults) {
 }
 
 TEST(ModelFile, MissingFileNamesThePath) {
-  ModelLoadResult r = loadModelFile("no/such/dir/robot.json");
+  Result<ModelDef> r = loadModelFile("no/such/dir/robot.json");
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error.find("no/such/dir/robot.json"), std::string::npos) << r.error;
+  EXPECT_NE(r.message().find("no/such/dir/robot.json"), std::string::npos) << r.message();
 }
 
 TEST(ModelFile, EveryShippedModelLoads) {
   for (const char* name :
        {"robot", "robot_low", "soldier", "tank", "mine", "barrier", "gate", "tree", "rock", "finish_arch"}) {
-    ModelLoadResult r = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/" + name + ".json");
-    ASSERT_TRUE(r.ok()) << r.error;
-    EXPECT_EQ(r.model->name, name);
+    Result<ModelDef> r = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/" + name + ".json");
+    ASSERT_TRUE(r.ok()) << r.message();
+    EXPECT_EQ(r->name, name);
   }
 }
 
 TEST(ModelFile, RobotAndItsLowDetailShareSlotsAndTheLowOneIsCheap) {
-  ModelLoadResult robot = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/robot.json");
-  ModelLoadResult low = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/robot_low.json");
+  Result<ModelDef> robot = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/robot.json");
+  Result<ModelDef> low = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/robot_low.json");
   ASSERT_TRUE(robot.ok() && low.ok());
-  EXPECT_GE(robot.model->parts.size(), 8u);
-  EXPECT_LE(robot.model->parts.size(), 12u);
-  EXPECT_LE(low.model->parts.size(), 3u);
-  EXPECT_EQ(robot.model->slotCount(), 2);
-  EXPECT_EQ(low.model->slotCount(), 2);
+  EXPECT_GE(robot->parts.size(), 8u);
+  EXPECT_LE(robot->parts.size(), 12u);
+  EXPECT_LE(low->parts.size(), 3u);
+  EXPECT_EQ(robot->slotCount(), 2);
+  EXPECT_EQ(low->slotCount(), 2);
   // The army's poses need these parts.
   for (const char* part : {"body", "head", "armL", "armR", "legL", "legR"})
-    EXPECT_GE(robot.model->findPart(part), 0) << part;
+    EXPECT_GE(robot->findPart(part), 0) << part;
 }
 
 // --- Poses -----------------------------------------------------------------------------------

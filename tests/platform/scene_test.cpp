@@ -126,12 +126,11 @@ TEST_F(SceneTest, CallsFollowTheFrameOrderAndSkipInactiveAndDisabled) {
 }
 
 TEST_F(SceneTest, LevelLoadGivesEveryCreationCallBeforeAnyStart) {
-  std::string err;
-  ASSERT_TRUE(loadLevelText(R"({"objects": [
+  Result<> loaded = loadLevelText(R"({"objects": [
       {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
       {"name": "B", "components": [{"type": "Recorder", "label": "b"}],
-       "children": [{"name": "C", "components": [{"type": "Recorder", "label": "c"}]}]}]})", &err))
-      << err;
+       "children": [{"name": "C", "components": [{"type": "Recorder", "label": "c"}]}]}]})");
+  ASSERT_TRUE(loaded) << loaded.message();
   run(1);
   auto& log = callLog();
   auto firstStart = std::find_if(log.begin(), log.end(), [](auto& s) { return s.find(":start") != std::string::npos; });
@@ -144,8 +143,8 @@ TEST_F(SceneTest, LevelLoadGivesEveryCreationCallBeforeAnyStart) {
 }
 
 TEST_F(SceneTest, LevelFieldsLoadAsWrittenAndDumpTheSame) {
-  std::string err;
-  ASSERT_TRUE(engine.loadLevelNow(0, &err)) << err;
+  Result<> loaded = engine.loadLevelNow(0);
+  ASSERT_TRUE(loaded) << loaded.message();
   EXPECT_EQ(engine.levelIndex(), 0);
   SceneObject* holder = engine.find("Holder");
   ASSERT_NE(holder, nullptr);
@@ -221,8 +220,8 @@ TEST_F(SceneTest, TheDumpNamesEveryObjectOnceAndShowsLocalValuesBesideWorldOnes)
 }
 
 TEST_F(SceneTest, CloningRemapsReferencesInsideTheTree) {
-  std::string err;
-  ASSERT_TRUE(loadTemplate(engine, "unit", &err)) << err;
+  Result<> loaded = loadTemplate(engine, "unit");
+  ASSERT_TRUE(loaded) << loaded.message();
   SceneObject* outside = engine.createObject("Outside");
   const Template& t = engine.templates().at("unit");
   // A reference out of the tree keeps pointing out of it.
@@ -258,8 +257,8 @@ TEST_F(SceneTest, ALevelSetsAReferenceItsTemplateLeavesEmpty) {
 }
 
 TEST_F(SceneTest, LoadingALevelReplacesAllButKeptObjects) {
-  std::string err;
-  ASSERT_TRUE(engine.loadLevelNow(0, &err)) << err;
+  Result<> loaded = engine.loadLevelNow(0);
+  ASSERT_TRUE(loaded) << loaded.message();
   SceneObject* kept = engine.createObject("Manager");
   engine.keepOnLoad(kept);
   Ref<SceneObject> old = engine.find("Holder");

@@ -86,8 +86,8 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     registerTestComponents();
     callLog().clear();
-    std::string err;
-    ASSERT_TRUE(loadProject(dataDir() + "/project.json", engine.project(), &err)) << err;
+    Result<> loaded = loadProject(dataDir() + "/project.json", engine.project());
+    ASSERT_TRUE(loaded) << loaded.message();
   }
   /// Runs n frames of 1/60 s (or `dt`).
   void run(int n, float dt = 1.f / 60.f) {
@@ -99,9 +99,7 @@ class EngineTest : public ::testing::Test {
     std::ofstream(path) << text;
     return path;
   }
-  bool loadLevelText(const std::string& text, std::string* err) {
-    return engine.loadLevelFile(writeFile("level.json", text), err);
-  }
+  Result<> loadLevelText(const std::string& text) { return engine.loadLevelFile(writeFile("level.json", text)); }
   Engine engine;
 };
 

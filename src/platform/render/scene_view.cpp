@@ -70,14 +70,14 @@ const SceneView::ModelEntry* SceneView::model(const std::string& name) {
   auto it = models_.find(name);
   if (it != models_.end()) return it->second.id >= 0 ? &it->second : nullptr;
   ModelEntry e;
-  ModelLoadResult r = loadModelFile(modelDir_ + "/" + name + ".json");
+  Result<ModelDef> r = loadModelFile(modelDir_ + "/" + name + ".json");
   if (!r.ok()) {
-    if (!warned_[name]) std::fprintf(stderr, "botmarch: %s\n", r.error.c_str());
+    if (!warned_[name]) std::fprintf(stderr, "botmarch: %s\n", r.message().c_str());
     warned_[name] = true;
     models_[name] = e;
     return nullptr;
   }
-  e.def = *r.model;
+  e.def = *r;
   e.id = renderer_.registerModel(e.def);
   // Distant robots use the low-detail model when there is one.
   bool variant = name.size() > 4 && (name.ends_with("_low") || name.ends_with("_far"));
