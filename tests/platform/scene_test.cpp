@@ -249,10 +249,9 @@ TEST_F(SceneTest, CloningRemapsReferencesInsideTheTree) {
 }
 
 TEST_F(SceneTest, ALevelSetsAReferenceItsTemplateLeavesEmpty) {
-  std::string err;
-  ASSERT_TRUE(loadLevelText(R"({"objects": [{"name": "A"},
-      {"template": "post", "overrides": {"Sign": {"Needy": {"needed": "A"}}}}]})", &err))
-      << err;
+  Result<> loaded = loadLevelText(R"({"objects": [{"name": "A"},
+      {"template": "post", "overrides": {"Sign": {"Needy": {"needed": "A"}}}}]})");
+  ASSERT_TRUE(loaded) << loaded.message();
   EXPECT_EQ(engine.find("Post/Sign")->getComponent<Needy>()->needed.get(), engine.find("A"));
 }
 

@@ -15,8 +15,8 @@ constexpr const char* kEffects = R"({"objects": [
   {"name": "Sparks", "active": false, "components": [{"type": "Effect", "lifetime": 0.5, "loop": true}]}]})";
 
 TEST_F(PresentationTest, AnEffectPlaysOnceUnlessItLoops) {
-  std::string err;
-  ASSERT_TRUE(loadLevelText(kEffects, &err)) << err;
+  Result<> loaded = loadLevelText(kEffects);
+  ASSERT_TRUE(loaded) << loaded.message();
   SceneObject* boomObject = engine.find("Boom");
   SceneObject* sparksObject = engine.find("Sparks");
   auto* boom = boomObject->getComponent<Effect>();
@@ -135,13 +135,11 @@ TEST_P(FacingTest, TheQuadReadsThisWayOnScreen) {
 INSTANTIATE_TEST_SUITE_P(Table, FacingTest, ::testing::ValuesIn(kFacings));
 
 TEST_F(PresentationTest, AWorldImageGrowsAndShrinksWithItsObjectsWorldScale) {
-  std::string err;
-  ASSERT_TRUE(loadLevelText(R"({"objects": [
+  Result<> loaded = loadLevelText(R"({"objects": [
     {"name": "Gate", "scale": [2, 2, 2], "children": [
       {"name": "Icon", "scale": [0.5, 0.25, 9], "components": [{"type": "WorldImage", "sprite": "star", "size": [1.2, 0.8]}]}]},
-    {"name": "Plain", "components": [{"type": "WorldImage", "sprite": "mine"}]}]})",
-                            &err))
-      << err;
+    {"name": "Plain", "components": [{"type": "WorldImage", "sprite": "mine"}]}]})");
+  ASSERT_TRUE(loaded) << loaded.message();
   auto* icon = engine.find("Gate/Icon")->getComponent<WorldImage>();
   auto* plain = engine.find("Plain")->getComponent<WorldImage>();
   struct Case {
