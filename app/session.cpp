@@ -9,7 +9,6 @@
 #include "platform/dump.h"
 #include "platform/input.h"
 #include "platform/physics/physics.h"
-#include "platform/random.h"
 #include "platform/services.h"
 
 namespace bm {
@@ -37,12 +36,12 @@ Session::~Session() {
 
 bool Session::start(std::string* error) {
   registerAllComponents();
-  Random::seed(options_.seed);
   AdsAnalytics::reset();
   Input::state() = InputState{};
   Input::state().screenWidth = options_.width;
   Input::state().screenHeight = options_.height;
   engine_ = std::make_unique<Engine>();
+  engine_->setRandomSeed(options_.seed);  // windowed and headless alike; every level load reseeds
   std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
   if (!loadProject(content + "/project.json", engine_->project(), error)) return false;
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
@@ -77,6 +76,9 @@ nlohmann::json Session::report() const {
   r["timeScale"] = t.timeScale;
   r["objects"] = engine_->objectCount();
   r["adsInitialized"] = AdsAnalytics::initialized();
+  r["seed"] = engine_->randomSeed();
+  const SoundCounts& sounds = engine_->sounds();
+  r["sounds"] = {{"played", sounds.played}, {"stopped", sounds.stopped}, {"byClip", sounds.byClip}};
   Report::fill(r);
   return r;
 }

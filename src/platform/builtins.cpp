@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/synth.h"
 
 namespace bm {
 
@@ -145,10 +146,17 @@ std::vector<AudioRequest>& Audio::requests() {
 
 void AudioSource::Play() {
   ++playCount;
+  if (clip.empty()) return;  // an empty request would mean stop
   Audio::requests().push_back({slot(), clip, volume});
 }
 
 void AudioSource::Stop() { Audio::requests().push_back({slot(), "", 0.f}); }
+
+std::string AudioSource::check() const {
+  if (std::string problem = checkGameClip(clip); !problem.empty()) return problem;
+  if (!(volume >= 0.f && volume <= 1.f)) return "volume must be from 0 to 1, got " + nlohmann::json(volume).dump();
+  return "";
+}
 
 const PathData& TrackPath::path() const {
   if (!built_) {

@@ -5,7 +5,9 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/builtins.h"
 #include "platform/level_loader.h"
+#include "platform/random.h"
 
 namespace bm {
 namespace {
@@ -310,6 +312,19 @@ void Engine::frame(float unscaledDt) {
     queue.swap(destroyQueue_);
     destroyNow(queue);
   }
+  // 9. sounds: last, so that sounds of end-of-frame routines and of a level just loaded play
+  // in this frame; the list is emptied every frame, windowed or not, so it never grows.
+  std::vector<AudioRequest>& requests = Audio::requests();
+  for (const AudioRequest& r : requests) {
+    if (r.clip.empty()) {
+      ++sounds_.stopped;
+    } else {
+      ++sounds_.played;
+      ++sounds_.byClip[r.clip];
+    }
+    if (soundHook) soundHook(r);
+  }
+  requests.clear();
   watch.mark(profile_.deferredMs);
 }
 
@@ -337,17 +352,27 @@ bool Engine::loadLevelNow(int index, std::string* error) {
   return true;
 }
 
+void Engine::setRandomSeed(uint64_t seed) {
+  randomSeed_ = seed;
+  Random::seed(seed);
+}
+
 bool Engine::loadLevelFile(const std::string& path, std::string* error) {
   gCurrent = this;
   // Parse and check the whole file before the old scene goes, so a bad file leaves it intact.
   LevelData data;
   if (!readLevelFile(path, data, error)) return false;
+  int index = -1;
+  for (size_t i = 0; i < project_.levels.size(); ++i)
+    if (project_.resolve(project_.levels[i]) == path) index = static_cast<int>(i);
   unloadScene();
+  // Reseeded before any creation call can draw: what a level draws depends on the seed and on
+  // what happens in that level, never on how long the levels before it ran, so a level can be
+  // replayed on its own (--level N --seed S) to look at what a whole run did there.
+  Random::seed(randomSeed_ ^ (static_cast<uint64_t>(index + 1) * 0x9E3779B97F4A7C15ull));
   if (!buildLevel(*this, data, error)) return false;
   levelFile_ = path;
-  levelIndex_ = -1;
-  for (size_t i = 0; i < project_.levels.size(); ++i)
-    if (project_.resolve(project_.levels[i]) == path) levelIndex_ = static_cast<int>(i);
+  levelIndex_ = index;
   return true;
 }
 

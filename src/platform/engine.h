@@ -11,7 +11,8 @@
 //  5. onLateUpdate (camera rigs);
 //  6. drawing (windowed only);
 //  7. routines waiting for the end of the frame;
-//  8. deferred work: a requested level load, destruction.
+//  8. deferred work: a requested level load, destruction;
+//  9. the frame's sound requests: handed to the sound hook (windowed), counted, dropped.
 #include <functional>
 #include <map>
 #include <memory>
@@ -52,6 +53,15 @@ struct FrameProfile {
   double deferredMs = 0.0;  // level loads and destruction
   uint64_t frames = 0;
   uint64_t physicsSteps = 0;
+};
+
+struct AudioRequest;  // builtins.h
+
+/// What the sound requests of a run came to, for the run report.
+struct SoundCounts {
+  uint64_t played = 0;                      // play requests
+  uint64_t stopped = 0;                     // stop requests
+  std::map<std::string, uint64_t> byClip;   // play requests by clip name
 };
 
 /// Engine-wide services that take part in the frame (physics).
@@ -110,6 +120,10 @@ class Engine {
   /// Runs one whole frame of `unscaledDt` seconds.
   void frame(float unscaledDt);
   std::function<void()> drawHook;
+  /// Gets every sound request of the frame, in call order, at the frame's end (the windowed
+  /// game plays them). Without a hook they are only counted; either way none outlive the frame.
+  std::function<void(const AudioRequest&)> soundHook;
+  const SoundCounts& sounds() const { return sounds_; }
   void addSystem(EngineSystem* s) { systems_.push_back(s); }
   /// Turns the wall-clock frame profile on or off (it is reset when turned on).
   void setProfiling(bool on);
@@ -128,6 +142,11 @@ class Engine {
   int levelIndex() const { return levelIndex_; }
   int levelCount() const { return static_cast<int>(project_.levels.size()); }
   const std::string& levelFile() const { return levelFile_; }
+  /// The run's seed for random numbers; setting it reseeds the shared source at once. Every
+  /// level load reseeds the source from this seed and the level's index (-1 for a file outside
+  /// the level list), so a level draws the same numbers however the run got there.
+  void setRandomSeed(uint64_t seed);
+  uint64_t randomSeed() const { return randomSeed_; }
   /// Set when a level requested during play could not be loaded.
   const std::string& fatalError() const { return fatalError_; }
   /// Removes every object not kept on load.
@@ -160,6 +179,8 @@ class Engine {
   int levelIndex_ = -1;
   std::string levelFile_;
   int pendingLevel_ = -1;
+  uint64_t randomSeed_ = 1;
+  SoundCounts sounds_;
   std::string fatalError_;
   int hold_ = 0;
   Engine* previous_ = nullptr;
