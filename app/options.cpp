@@ -24,7 +24,8 @@ Without --headless the game opens a window and plays from the first level.
   --dump-scene PATH      write every scene object with its components' fields at the end, as JSON
   --content DIR          folder holding project.json (default: the game's content folder, or
                          the BOTMARCH_CONTENT environment variable)
-  --seed N               seed of the game's random numbers (default 1)
+  --seed N               seed of the game's random numbers (default 1); every level load
+                         starts that level's draws afresh from it
   --size WxH             window size in pixels (default 540x960, portrait)
   --fullscreen           fill the screen
   --mute                 no sound

@@ -9,7 +9,6 @@
 #include "platform/dump.h"
 #include "platform/input.h"
 #include "platform/physics/physics.h"
-#include "platform/random.h"
 #include "platform/services.h"
 
 namespace bm {
@@ -37,12 +36,12 @@ Session::~Session() {
 
 bool Session::start(std::string* error) {
   registerAllComponents();
-  Random::seed(options_.seed);
   AdsAnalytics::reset();
   Input::state() = InputState{};
   Input::state().screenWidth = options_.width;
   Input::state().screenHeight = options_.height;
   engine_ = std::make_unique<Engine>();
+  engine_->setRandomSeed(options_.seed);  // windowed and headless alike; every level load reseeds
   std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
   auto failed = [&](const LoadError& e) {
     *error = e.message();
@@ -87,6 +86,9 @@ nlohmann::json Session::report() const {
   engine_->forEachObject([&](SceneObject&) { ++sceneObjects; });
   r["objects"] = sceneObjects;
   r["adsInitialized"] = AdsAnalytics::initialized();
+  r["seed"] = engine_->randomSeed();
+  const SoundCounts& sounds = engine_->sounds();
+  r["sounds"] = {{"played", sounds.played}, {"stopped", sounds.stopped}, {"byClip", sounds.byClip}};
   Report::fill(r);
   return r;
 }

@@ -118,7 +118,12 @@ int runWindowed(const Options& options) {
   }
   AudioOutput audio;
   std::string audioError;
-  if (!audio.open(options.mute, &audioError)) std::fprintf(stderr, "botmarch: no sound: %s\n", audioError.c_str());
+  // One line of our own when there is no sound device; the drivers' own noise is kept quiet.
+  if (!audio.open(options.mute, &audioError)) {
+    std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", audioError.c_str());
+  } else if (!audio.fallbackReason().empty()) {
+    std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", audio.fallbackReason().c_str());
+  }
   std::vector<AudioClip> clips = synthesizeGameClips();
 
   Engine& engine = session.engine();
@@ -129,6 +134,13 @@ int runWindowed(const Options& options) {
   engine.drawHook = [&] {
     view.build(engine, list, Time::deltaTime());
     renderer.draw(list);
+  };
+  engine.soundHook = [&](const AudioRequest& r) {
+    if (r.clip.empty()) {
+      audio.stop(static_cast<int>(r.source));
+    } else if (const AudioClip* c = findClip(clips, r.clip)) {
+      audio.play(static_cast<int>(r.source), *c, r.volume);
+    }
   };
 
   std::vector<bm::InputEvent> events;
@@ -151,14 +163,6 @@ int runWindowed(const Options& options) {
     int levelBefore = engine.levelIndex();
     session.frame(frameDt);
     if (engine.levelIndex() != levelBefore) router.forgetPress();
-    for (const AudioRequest& r : Audio::requests()) {
-      if (r.clip.empty()) {
-        audio.stop(static_cast<int>(r.source));
-      } else if (const AudioClip* c = findClip(clips, r.clip)) {
-        audio.play(static_cast<int>(r.source), *c, r.volume);
-      }
-    }
-    Audio::requests().clear();
     ++frame;
     if (options.frames && frame >= *options.frames) {
       if (!options.screenshotPath.empty()) {
@@ -180,6 +184,7 @@ int runWindowed(const Options& options) {
   }
   if (session.failedLevelLoads() > 0) status = 1;  // each was reported as it happened
   engine.drawHook = nullptr;
+  engine.soundHook = nullptr;
   return status;
 }
 #endif

@@ -63,7 +63,8 @@ set(cases
   "unknown_field|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Camera\", \"fov\": 3}]}]}|/objects/0/components/0/fov"
   "wrong_type|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"Camera\", \"fieldOfView\": \"wide\"}]}]}|/objects/0/components/0/fieldOfView"
   "dangling|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"UiButton\", \"target\": \"B\"}]}]}|/objects/0/components/0/target"
-  "missing_required|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"UiButton\"}]}]}|/objects/0:")
+  "missing_required|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"UiButton\"}]}]}|/objects/0:"
+  "unknown_clip|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"AudioSource\", \"clip\": \"boing\"}]}]}|/objects/0: AudioSource on \"A\": no clip named \"boing\"")
 foreach(c ${cases})
   string(REPLACE "|" ";" parts "${c}")
   list(GET parts 0 name)
@@ -142,3 +143,24 @@ endforeach()
 if(NOT plays EQUAL 2)
   message(FATAL_ERROR "the button's operation did not run: the effect started ${plays} times, not 2")
 endif()
+
+# 6. Sounds in a headless run: every press of the sound button is one play, counted in the report
+# (the requests are handed over at the end of each frame, so nothing piles up without a window);
+# the report carries the seed the run was given.
+file(WRITE ${OUT}/sounds.json "{\"events\": [{\"frame\": 3, \"press\": \"AudioSource.Play\"}, {\"frame\": 4, \"press\": \"AudioSource.Play\"}, {\"frame\": 9, \"press\": \"AudioSource.Play\"}]}")
+execute_process(COMMAND ${BOTMARCH} --headless --content ${DATA} --level-file ${DATA}/levels/sounds.json --frames 12
+                        --seed 42 --input ${OUT}/sounds.json --report ${OUT}/sounds-report.json
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "sound run failed (${rc}): ${err}")
+endif()
+file(READ ${OUT}/sounds-report.json report)
+expect_json("${report}" sounds played "3")
+expect_json("${report}" sounds stopped "0")
+expect_json("${report}" sounds byClip tank_wreck "3")
+expect_json("${report}" seed "42")
+execute_process(COMMAND ${BOTMARCH} --headless --content ${DATA} --level-file ${DATA}/levels/sounds.json --frames 1
+                        --report ${OUT}/default-seed.json RESULT_VARIABLE rc)
+file(READ ${OUT}/default-seed.json report)
+expect_json("${report}" seed "1")
+expect_json("${report}" sounds played "0")

@@ -1,6 +1,8 @@
 # The windowed game under a virtual display: a screenshot is written, the simulation matches a
-# headless run with the same input, and without a display the game says so and exits 1.
-# Run by CTest with -DBOTMARCH=<exe> -DCONTENT=<content> -DOUT=<scratch folder>.
+# headless run with the same input, and without a display the game says so and exits 1. Sound:
+# without a device the game says so in one line of its own, and a button's sound reaches SDL's
+# disk driver. Run by CTest with -DBOTMARCH=<exe> -DCONTENT=<content> -DDATA=<tests/data>
+# -DOUT=<scratch folder>.
 file(MAKE_DIRECTORY ${OUT})
 find_program(XVFB_RUN xvfb-run REQUIRED)
 set(level ${CONTENT}/levels/showcase.json)
@@ -12,6 +14,9 @@ execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BOTMARCH} $
                 RESULT_VARIABLE rc ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "windowed run failed (${rc}): ${err}")
+endif()
+if(NOT err STREQUAL "")
+  message(FATAL_ERROR "a muted windowed run should print nothing: ${err}")
 endif()
 file(SIZE ${OUT}/shot.png png_size)
 if(png_size LESS 10000)
@@ -36,4 +41,34 @@ string(REGEX MATCHALL "\n" lines "${err}")
 list(LENGTH lines line_count)
 if(hint EQUAL -1 OR line_count GREATER 1)
   message(FATAL_ERROR "without a display the game should say so in one line: ${err}")
+endif()
+
+# Sound. A device that cannot be opened (ALSA is made to open a device that does not exist, which
+# also makes the ALSA library print its own errors): one line of the game's, nothing else.
+set(sounds --content ${DATA} --level-file ${DATA}/levels/sounds.json)
+file(WRITE ${OUT}/boom.json "{\"events\": [{\"frame\": 2, \"press\": \"AudioSource.Play\"}]}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=alsa AUDIODEV=botmarch-no-such-device
+                        ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BOTMARCH} ${sounds} --frames 5 --input ${OUT}/boom.json
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "windowed run without a sound device failed (${rc}): ${err}")
+endif()
+if(NOT err MATCHES "^botmarch: no sound device \\([^\n]+\\); playing silently\n$")
+  message(FATAL_ERROR "without a sound device the game should say so in one line of its own: ${err}")
+endif()
+
+# The disk driver writes what the mixer makes: a pressed button's clip shows up in the file.
+file(REMOVE ${OUT}/sound.raw)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=${OUT}/sound.raw
+                        ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BOTMARCH} ${sounds} --frames 240 --input ${OUT}/boom.json
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "windowed run on the disk sound driver failed (${rc}) or was not quiet: ${err}")
+endif()
+if(NOT EXISTS ${OUT}/sound.raw)
+  message(FATAL_ERROR "the disk sound driver wrote no file")
+endif()
+file(READ ${OUT}/sound.raw raw HEX)
+if(NOT raw MATCHES "[1-9a-f]")
+  message(FATAL_ERROR "the disk sound driver got only silence: the pressed button's clip never played")
 endif()

@@ -5,6 +5,7 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/synth.h"
 
 namespace bm {
 
@@ -170,6 +171,7 @@ std::vector<AudioRequest>& Audio::requests() {
 
 void AudioSource::Play() {
   ++playCount;
+  if (clip.empty()) return;  // an empty request would mean stop
   Audio::requests().push_back({slot(), clip, volume});
 }
 
@@ -180,6 +182,12 @@ std::vector<Vec3> TrackPath::worldPoints() const {
   world.reserve(points.size());
   for (const auto& p : points) world.push_back(object()->transformPoint(p));
   return world;
+}
+
+std::string AudioSource::check() const {
+  if (std::string problem = checkGameClip(clip); !problem.empty()) return problem;
+  if (!(volume >= 0.f && volume <= 1.f)) return "volume must be from 0 to 1, got " + nlohmann::json(volume).dump();
+  return "";
 }
 
 const PathData& TrackPath::path() const {

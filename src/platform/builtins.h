@@ -290,18 +290,24 @@ class FloatingJoystick : public Component {
 class AudioSource : public Component {
  public:
   static constexpr const char* kTypeName = "AudioSource";
-  std::string clip;
-  float volume = 1.f;
+  std::string clip;   // one of the synthesized clips (gameClipNames()), or empty for none
+  float volume = 1.f; // 0 to 1
   int playCount = 0;  // how often Play was called
 
+  /// Starts `clip` from its beginning, replacing what this source plays; without a clip it
+  /// does nothing (what plays goes on).
   void Play();
   void Stop();
+  /// A clip the game does not make, or a volume outside [0, 1].
+  std::string check() const;
   static void describe(FieldList<AudioSource>& f) {
-    f.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume).field("playCount", &AudioSource::playCount);
+    f.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume).field("playCount", &AudioSource::playCount)
+        .operation("Play", &AudioSource::Play).operation("Stop", &AudioSource::Stop).validate(&AudioSource::check);
   }
 };
 
-/// What the sound backend must play, in call order; drained by the backend each frame.
+/// What the sound backend must play, in call order. The engine hands the frame's requests to
+/// its sound hook and empties the list at the end of every frame (Engine::soundHook).
 struct AudioRequest {
   uint32_t source;  // slot of the AudioSource
   std::string clip; // empty = stop

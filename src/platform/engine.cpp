@@ -5,7 +5,9 @@
 #include <chrono>
 #include <functional>
 
+#include "platform/builtins.h"
 #include "platform/level_loader.h"
+#include "platform/random.h"
 
 namespace bm {
 namespace {
@@ -311,6 +313,19 @@ void Engine::frame(float unscaledDt) {
     queue.swap(destroyQueue_);
     destroyNow(queue);
   }
+  // 9. sounds: last, so that sounds of end-of-frame routines and of a level just loaded play
+  // in this frame; the list is emptied every frame, windowed or not, so it never grows.
+  std::vector<AudioRequest>& requests = Audio::requests();
+  for (const AudioRequest& r : requests) {
+    if (r.clip.empty()) {
+      ++sounds_.stopped;
+    } else {
+      ++sounds_.played;
+      ++sounds_.byClip[r.clip];
+    }
+    if (soundHook) soundHook(r);
+  }
+  requests.clear();
   watch.mark(profile_.deferredMs);
 }
 
@@ -340,6 +355,11 @@ void Engine::discardUnborn(const std::vector<SceneObject*>& tops) {
   destroyNow(tops);
 }
 
+void Engine::setRandomSeed(uint64_t seed) {
+  randomSeed_ = seed;
+  Random::seed(seed);
+}
+
 std::string Engine::takeLevelLoadError() {
   std::string e;
   e.swap(levelLoadError_);
@@ -363,16 +383,26 @@ Result<> Engine::loadLevelFile(const std::string& path) {
   if (!data) return data.error();
   // The new level is built beside the old one, held back from every call; the old scene goes
   // only once the new one is known to be good, so a bad file leaves it running untouched.
+  int index = -1;
+  for (size_t i = 0; i < project_.levels.size(); ++i)
+    if (project_.resolve(project_.levels[i]) == path) index = static_cast<int>(i);
+  // Reseeded before any creation call can draw: what a level draws depends on the seed and on
+  // what happens in that level, never on how long the levels before it ran, so a level can be
+  // replayed on its own (--level N --seed S) to look at what a whole run did there. A level
+  // that fails to load leaves the old level's draws where they were.
+  RandomSource oldDraws = Random::source();
+  Random::seed(randomSeed_ ^ (static_cast<uint64_t>(index + 1) * 0x9E3779B97F4A7C15ull));
   std::vector<SceneObject*> old = levelRoots();
   holdCreation();
   Result<> built = buildLevel(*this, *data);
   if (built) unloadRoots(old);
   releaseCreation();
-  if (!built) return built;
+  if (!built) {
+    Random::source() = oldDraws;
+    return built;
+  }
   levelFile_ = path;
-  levelIndex_ = -1;
-  for (size_t i = 0; i < project_.levels.size(); ++i)
-    if (project_.resolve(project_.levels[i]) == path) levelIndex_ = static_cast<int>(i);
+  levelIndex_ = index;
   return {};
 }
 

@@ -11,7 +11,8 @@
 //  5. onLateUpdate (camera rigs);
 //  6. drawing (windowed only);
 //  7. routines waiting for the end of the frame;
-//  8. deferred work: a requested level load, destruction.
+//  8. deferred work: a requested level load, destruction;
+//  9. the frame's sound requests: handed to the sound hook (windowed), counted, dropped.
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +54,15 @@ struct FrameProfile {
   double deferredMs = 0.0;  // level loads and destruction
   uint64_t frames = 0;
   uint64_t physicsSteps = 0;
+};
+
+struct AudioRequest;  // builtins.h
+
+/// What the sound requests of a run came to, for the run report.
+struct SoundCounts {
+  uint64_t played = 0;                      // play requests
+  uint64_t stopped = 0;                     // stop requests
+  std::map<std::string, uint64_t> byClip;   // play requests by clip name
 };
 
 /// Engine-wide services that take part in the frame (physics).
@@ -111,6 +121,10 @@ class Engine {
   /// Runs one whole frame of `unscaledDt` seconds.
   void frame(float unscaledDt);
   std::function<void()> drawHook;
+  /// Gets every sound request of the frame, in call order, at the frame's end (the windowed
+  /// game plays them). Without a hook they are only counted; either way none outlive the frame.
+  std::function<void(const AudioRequest&)> soundHook;
+  const SoundCounts& sounds() const { return sounds_; }
   void addSystem(EngineSystem* s) { systems_.push_back(s); }
   /// Turns the wall-clock frame profile on or off (it is reset when turned on).
   void setProfiling(bool on);
@@ -136,6 +150,11 @@ class Engine {
   /// The error of a level requested during play (requestLevel) that could not be loaded, once:
   /// it is cleared as it is taken, "" when there is none. The old level keeps running.
   std::string takeLevelLoadError();
+  /// The run's seed for random numbers; setting it reseeds the shared source at once. Every
+  /// level load reseeds the source from this seed and the level's index (-1 for a file outside
+  /// the level list), so a level draws the same numbers however the run got there.
+  void setRandomSeed(uint64_t seed);
+  uint64_t randomSeed() const { return randomSeed_; }
   /// Removes every object not kept on load.
   void unloadScene();
   /// Destroys object trees at once that have never had an engine call: the objects of a level
@@ -173,6 +192,8 @@ class Engine {
   std::string levelFile_;
   int pendingLevel_ = -1;
   std::string levelLoadError_;
+  uint64_t randomSeed_ = 1;
+  SoundCounts sounds_;
   int hold_ = 0;
   uint64_t lastSerial_ = 0;  // of the newest scene or template object
   Engine* previous_ = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/math.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace bm {
@@ -14,6 +15,55 @@ Vec3 moveTowards(const Vec3& p, const Vec3& goal, float maxStep) {
 float moveTowards(float p, float goal, float maxStep) {
   if (std::fabs(goal - p) <= maxStep) return goal;
   return p + (goal > p ? maxStep : -maxStep);
+}
+
+float lerpAngle(float a, float b, float t) {
+  float d = std::fmod(b - a, 360.f);
+  if (d < 0.f) d += 360.f;
+  if (d > 180.f) d -= 360.f;
+  return a + d * clamp01(t);
+}
+
+namespace {
+// The spring's common part: the decay of one step and the factor on the velocity. The rational
+// decay is a close fit of exp(-x) that stays stable for any frame time.
+struct DampStep {
+  float omega, dt, decay;
+  DampStep(float smoothTime, float deltaTime) : omega(2.f / std::max(smoothTime, 0.0001f)), dt(deltaTime) {
+    const float x = omega * dt;
+    decay = 1.f / (1.f + x + 0.48f * x * x + 0.235f * x * x * x);
+  }
+  // Applies the step to one value (float or vector); returns the new value, updates velocity.
+  template <class V>
+  V apply(const V& current, const V& target, V& velocity) const {
+    const V change = current - target;
+    const V temp = (velocity + omega * change) * dt;
+    velocity = (velocity - omega * temp) * decay;
+    return target + (change + temp) * decay;
+  }
+};
+}  // namespace
+
+float smoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime) {
+  float v = velocity;
+  const float result = DampStep(smoothTime, deltaTime).apply(current, target, v);
+  if ((target - current) * (result - target) > 0.f) {
+    velocity = 0.f;
+    return target;
+  }
+  velocity = v;
+  return result;
+}
+
+Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float deltaTime) {
+  Vec3 v = velocity;
+  const Vec3 result = DampStep(smoothTime, deltaTime).apply(current, target, v);
+  if (glm::dot(target - current, result - target) > 0.f) {
+    velocity = Vec3{0.f};
+    return target;
+  }
+  velocity = v;
+  return result;
 }
 
 Quat quatFromEuler(const Vec3& degrees) {

@@ -29,6 +29,21 @@ inline Vec3 lerp(const Vec3& a, const Vec3& b, float t) { return a + (b - a) * c
 Vec3 moveTowards(const Vec3& p, const Vec3& goal, float maxStep);
 float moveTowards(float p, float goal, float maxStep);
 
+/// Angle a (degrees) turned towards b by the fraction t (clamped to [0, 1]) of the shorter arc
+/// between them: the difference b - a is taken into (-180, 180] first. The result is not wrapped:
+/// lerpAngle(350, 10, 0.5) is 360.
+float lerpAngle(float a, float b, float t);
+
+/// One frame of a critically damped spring that pulls `current` towards `target`.
+/// `velocity` (units per second) is read and updated: keep it in a field between frames.
+/// `smoothTime` (seconds, at least 0.0001) is roughly the time to reach the target;
+/// `deltaTime` (seconds) is the frame time. There is no speed limit. A step that would carry
+/// the value past the target lands on it and zeroes the velocity.
+float smoothDamp(float current, float target, float& velocity, float smoothTime, float deltaTime);
+/// The same spring for a point. "Past the target" means beyond the plane through `target` that
+/// faces `current`, so a point that swings sideways around the target is not stopped early.
+Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float deltaTime);
+
 /// Rotation from Euler degrees (x pitch, y yaw, z roll), applied z, then x, then y.
 Quat quatFromEuler(const Vec3& degrees);
 /// Euler degrees of a rotation, each in [0, 360), inverse of quatFromEuler.

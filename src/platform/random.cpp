@@ -1,5 +1,7 @@
 #include "platform/random.h"
 
+#include <algorithm>
+
 namespace bm {
 namespace {
 uint64_t splitmix(uint64_t& x) {
@@ -43,8 +45,11 @@ int RandomSource::range(int minInclusive, int maxExclusive) {
 }
 
 float RandomSource::range(float minInclusive, float maxInclusive) {
-  float u = static_cast<float>(next() >> 8) * (1.0f / 16777215.0f);  // [0, 1] inclusive
-  return minInclusive + (maxInclusive - minInclusive) * u;
+  const float u = static_cast<float>(next() >> 8) / 16777215.0f;  // [0, 1]; exactly 1 at the top
+  // Blending both ends (rather than min + span * u) gives exactly min at u = 0 and exactly max at
+  // u = 1; the clamp catches the last-bit rounding in between.
+  const float v = minInclusive * (1.f - u) + maxInclusive * u;
+  return std::clamp(v, std::min(minInclusive, maxInclusive), std::max(minInclusive, maxInclusive));
 }
 
 RandomSource& Random::source() {

@@ -14,14 +14,16 @@ class RandomSource {
   float value();
   /// Uniform integer in [minInclusive, maxExclusive); minInclusive when the range is empty.
   int range(int minInclusive, int maxExclusive);
-  /// Uniform float in [minInclusive, maxInclusive].
+  /// Uniform float in [minInclusive, maxInclusive], both ends reachable; with the ends swapped,
+  /// in [maxInclusive, minInclusive].
   float range(float minInclusive, float maxInclusive);
 
  private:
   uint32_t s_[4];
 };
 
-/// The game's shared source, seeded at start-up (--seed).
+/// The game's shared source. The engine reseeds it from the run's seed (--seed) and the level's
+/// index whenever a level loads (Engine::setRandomSeed).
 namespace Random {
 RandomSource& source();
 inline void seed(uint64_t s) { source().reseed(s); }

@@ -1,6 +1,8 @@
 #include "platform/synth.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
 #include <cmath>
 #include <functional>
 
@@ -113,6 +115,33 @@ double glide(double f0, double f1, double t, double dur) {
   return f0 * std::pow(f1 / f0, std::clamp(t / dur, 0.0, 1.0));
 }
 
+// Noise through two low-pass poles whose cutoff falls from floor + range towards floor (time
+// constant `tau`, seconds): the rumble of a blast, darkening as it fades.
+class Rumble {
+ public:
+  double step(double noise, double t, double floor, double range, double tau) {
+    const double cutoff = floor + range * decay(t, tau);
+    return second_.step(first_.step(noise, cutoff), cutoff);
+  }
+
+ private:
+  LowPass first_, second_;
+};
+
+// Sparse random impulses ringing a band: bits of debris or splinters falling. An impulse comes
+// with a chance of `density` per sample at first, thinning out with time constant `tau`.
+class Debris {
+ public:
+  double step(Noise& noise, double t, double density, double tau, double strength, double centre,
+              double damping) {
+    const double impulse = noise.unit() < density * decay(t, tau) ? noise.white() * strength : 0.0;
+    return band_.step(impulse, centre, damping);
+  }
+
+ private:
+  BandPass band_;
+};
+
 // A note that starts at `start`, rises over `rise` and dies away with time constant `tau`;
 // silent before its start and after `start + length`.
 double noteEnvelope(double t, double start, double length, double rise, double tau) {
@@ -170,13 +199,12 @@ AudioClip soldierShot(Noise& noise) {
 // A cannon: a deep sine boom gliding down, a dark noise rumble and a short blast on top.
 AudioClip tankShot(Noise& noise) {
   Osc boom;
-  LowPass rumble1, rumble2;
+  Rumble rumbler;
   HighPass blastFilter;
   return render("tank_shot", 0.95, [&](double t) {
     const double n = noise.white();
     const double low = boom.sine(glide(120.0, 36.0, t, 0.5)) * attack(t, 0.004) * decay(t, 0.28);
-    const double cutoff = 90.0 + 500.0 * decay(t, 0.3);
-    const double rumble = rumble2.step(rumble1.step(n, cutoff), cutoff) * decay(t, 0.35) * 3.0;
+    const double rumble = rumbler.step(n, t, 90.0, 500.0, 0.3) * decay(t, 0.35) * 3.0;
     const double blast = blastFilter.step(n, 300.0) * decay(t, 0.015) * 0.6;
     return low + rumble + blast;
   });
@@ -185,17 +213,14 @@ AudioClip tankShot(Noise& noise) {
 // A mine going off: a long noisy rumble that darkens as it fades, crackling debris, and a
 // sub-bass drop underneath.
 AudioClip explosion(Noise& noise) {
-  LowPass rumble1, rumble2;
-  BandPass debris;
+  Rumble rumbler;
+  Debris debris;
   Osc sub;
   return render("explosion", 1.35, [&](double t) {
     const double n = noise.white();
-    const double cutoff = 60.0 + 350.0 * decay(t, 0.35);
-    const double rumble =
-        rumble2.step(rumble1.step(n, cutoff), cutoff) * attack(t, 0.01) * decay(t, 0.5) * 4.0;
-    // Sparse impulses, denser at first, ring a bright band: bits of debris.
-    const double impulse = noise.unit() < 0.006 * decay(t, 0.3) ? noise.white() * 6.0 : 0.0;
-    const double crackle = debris.step(impulse, 2500.0, 0.3) * 0.15;
+    const double rumble = rumbler.step(n, t, 60.0, 350.0, 0.35) * attack(t, 0.01) * decay(t, 0.5) * 4.0;
+    // Bits of debris: a bright band.
+    const double crackle = debris.step(noise, t, 0.006, 0.3, 6.0, 2500.0, 0.3) * 0.15;
     const double drop = sub.sine(glide(70.0, 28.0, t, 1.0)) * attack(t, 0.01) * decay(t, 0.4) * 0.8;
     return rumble + crackle + drop;
   });
@@ -308,15 +333,102 @@ AudioClip click(Noise& noise) {
   });
 }
 
+// A robot springing off: a sine bending up like a plucked spring, with a rush of air that
+// brightens as it rises.
+AudioClip robotLeap(Noise& noise) {
+  Osc spring;
+  BandPass air;
+  return render("robot_leap", 0.3, [&](double t) {
+    const double f = glide(260.0, 950.0, t, 0.22) * (1.0 + 0.03 * std::sin(kTwoPi * 18.0 * t));
+    const double tone = spring.sine(f) * attack(t, 0.006) * decay(t, 0.12);
+    const double whoosh = air.step(noise.white(), glide(600.0, 2400.0, t, 0.25), 0.5) * attack(t, 0.04) *
+                          decay(t, 0.1) * 0.8;
+    return tone + whoosh;
+  });
+}
+
+// A tank blown apart: a deep boom under a struck hull. The hull rings at inharmonic partials
+// (a metal plate, not a note), struck again twice as parts tear away, over a dark rumble.
+AudioClip tankWreck(Noise& noise) {
+  struct Partial {
+    double freq, tau, gain;
+  };
+  static constexpr Partial kHull[] = {{211.0, 0.35, 1.0}, {347.0, 0.25, 0.8}, {563.0, 0.18, 0.6}, {911.0, 0.12, 0.45},
+                                      {1427.0, 0.08, 0.3}};
+  static constexpr double kStrikes[] = {0.0, 0.14, 0.33};  // seconds
+  static constexpr double kStrikeWeights[] = {1.0, 0.55, 0.55};
+  constexpr int kPartials = int(sizeof(kHull) / sizeof(kHull[0]));
+  Osc hull[kPartials], boom;
+  Rumble rumbler;
+  HighPass crunchFilter;
+  return render("tank_wreck", 1.4, [&](double t) {
+    const double n = noise.white();
+    double hullSound = 0.0, crunch = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      const double u = t - kStrikes[k];
+      if (u >= 0.0) crunch += kStrikeWeights[k] * decay(u, 0.02);
+    }
+    for (int p = 0; p < kPartials; ++p) {
+      // Each strike sets the partial ringing again; higher partials die sooner.
+      double loudness = 0.0;
+      for (int k = 0; k < 3; ++k)
+        if (t >= kStrikes[k]) loudness += kStrikeWeights[k] * decay(t - kStrikes[k], kHull[p].tau);
+      hullSound += hull[p].sine(kHull[p].freq) * kHull[p].gain * loudness;
+    }
+    const double low = boom.sine(glide(95.0, 30.0, t, 0.7)) * attack(t, 0.004) * decay(t, 0.4);
+    const double rumble = rumbler.step(n, t, 80.0, 420.0, 0.4) * decay(t, 0.45) * 3.0;
+    return low + rumble + 0.25 * hullSound + crunchFilter.step(n, 1200.0) * crunch * 0.5;
+  });
+}
+
+// A barrier blown apart: a sharp crack, a hollow thump, and splinters rattling down, thinning
+// out as they fall.
+AudioClip barrierBurst(Noise& noise) {
+  HighPass crackFilter;
+  BandPass bodyFilter;
+  Debris splinters;
+  Osc thump;
+  return render("barrier_burst", 0.8, [&](double t) {
+    const double n = noise.white();
+    const double crack = crackFilter.step(n, 2000.0) * decay(t, 0.01);
+    const double body = bodyFilter.step(n, 450.0, 0.7) * decay(t, 0.06) * 1.2;
+    const double low = thump.sine(glide(170.0, 60.0, t, 0.12)) * attack(t, 0.002) * decay(t, 0.07) * 0.8;
+    const double rattle = splinters.step(noise, t, 0.012, 0.25, 5.0, 1300.0, 0.25) * 0.2;  // a woody band
+    return crack + body + low + rattle;
+  });
+}
+
+constexpr std::string_view kClipNames[] = {"soldier_shot", "tank_shot", "explosion", "gate_good",  "gate_bad",
+                                           "collect",      "robot_hit", "win",       "fail",       "click",
+                                           "robot_leap",   "tank_wreck", "barrier_burst"};
+
 }  // namespace
+
+const std::vector<std::string_view>& gameClipNames() {
+  static const std::vector<std::string_view> names(std::begin(kClipNames), std::end(kClipNames));
+  return names;
+}
+
+std::string checkGameClip(std::string_view name) {
+  if (name.empty()) return "";
+  for (std::string_view known : kClipNames)
+    if (known == name) return "";
+  std::string list;
+  for (std::string_view known : kClipNames) {
+    if (!list.empty()) list += ", ";
+    list += known;
+  }
+  return "no clip named \"" + std::string(name) + "\"; the game's clips are " + list;
+}
 
 std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {
   // Each noisy clip draws from its own stream, so changing one clip leaves the others as they were.
   auto stream = [seed](uint64_t k) { return Noise((uint64_t(seed) << 8) ^ k); };
   Noise soldierNoise = stream(1), tankNoise = stream(2), mineNoise = stream(3),
-        zapNoise = stream(4), clickNoise = stream(5);
+        zapNoise = stream(4), clickNoise = stream(5), leapNoise = stream(6), wreckNoise = stream(7),
+        burstNoise = stream(8);
   std::vector<AudioClip> clips;
-  clips.reserve(10);
+  clips.reserve(std::size(kClipNames));
   clips.push_back(soldierShot(soldierNoise));
   clips.push_back(tankShot(tankNoise));
   clips.push_back(explosion(mineNoise));
@@ -327,6 +439,11 @@ std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {
   clips.push_back(win());
   clips.push_back(fail());
   clips.push_back(click(clickNoise));
+  clips.push_back(robotLeap(leapNoise));
+  clips.push_back(tankWreck(wreckNoise));
+  clips.push_back(barrierBurst(burstNoise));
+  assert(clips.size() == std::size(kClipNames));
+  for (size_t i = 0; i < clips.size(); ++i) assert(clips[i].name == kClipNames[i]);
   return clips;
 }
 

@@ -25,10 +25,17 @@ struct AudioClip {
 ///   "soldier_shot" short crack      "tank_shot" deep boom     "explosion" a mine's rumble
 ///   "gate_good"    rising chime     "gate_bad"  falling tone  "collect"   pop
 ///   "robot_hit"    small zap        "win"       short jingle  "fail"      sad descending notes
-///   "click"        UI button tick
+///   "click"        UI button tick   "robot_leap" a robot springing off
+///   "tank_wreck"   a tank blown apart              "barrier_burst" a barrier blown apart
 /// Each lasts between 0.05 and 1.5 seconds, at 44100 samples per second. The noise in them
-/// comes from a generator seeded by `seed`; everything else is fixed. Takes about 40 ms.
+/// comes from a generator seeded by `seed`; everything else is fixed. Takes about 35 ms (optimised build).
 std::vector<AudioClip> synthesizeGameClips(uint32_t seed = 1);
+
+/// The names of the clips that synthesizeGameClips makes, in its order, without making them
+/// (for checking level data).
+const std::vector<std::string_view>& gameClipNames();
+/// "" when `name` is empty or one of gameClipNames(); otherwise the reason, listing the names.
+std::string checkGameClip(std::string_view name);
 
 /// The clip called `name`, or nullptr.
 const AudioClip* findClip(const std::vector<AudioClip>& clips, std::string_view name);

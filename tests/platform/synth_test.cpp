@@ -61,9 +61,13 @@ TEST_F(SynthTest, EveryClipIsThereAudibleInRangeAndSilentAtItsEnds) {
   const ClipCase cases[] = {
       {"soldier_shot", 0.3f}, {"tank_shot", 1.5f}, {"explosion", 1.5f},  {"gate_good", 0.8f},
       {"gate_bad", 0.8f},     {"collect", 0.2f},   {"robot_hit", 0.25f}, {"win", 1.5f},
-      {"fail", 1.5f},         {"click", 0.1f},
+      {"fail", 1.5f},         {"click", 0.1f},     {"robot_leap", 0.4f}, {"tank_wreck", 1.5f},
+      {"barrier_burst", 1.f},
   };
   EXPECT_EQ(clips_->size(), std::size(cases));
+  // The names that level data is checked against are the names of the clips made, in order.
+  ASSERT_EQ(gameClipNames().size(), clips_->size());
+  for (size_t k = 0; k < clips_->size(); ++k) EXPECT_EQ(gameClipNames()[k], (*clips_)[k].name);
   for (const ClipCase& c : cases) {
     SCOPED_TRACE(c.name);
     const AudioClip& a = clip(c.name);
@@ -118,8 +122,9 @@ struct PitchCase {
 };
 
 TEST_F(SynthTest, TonalClipsMoveThePitchTheRightWay) {
-  const PitchCase cases[] = {{"gate_good", true}, {"win", true},   {"collect", true},
-                             {"gate_bad", false}, {"fail", false}, {"robot_hit", false}};
+  const PitchCase cases[] = {{"gate_good", true},  {"win", true},   {"collect", true},
+                             {"robot_leap", true}, {"gate_bad", false}, {"fail", false},
+                             {"robot_hit", false}};
   for (const PitchCase& c : cases) {
     SCOPED_TRACE(c.name);
     const AudioClip& a = clip(c.name);

@@ -14,7 +14,10 @@
 // Machines without a sound device (build servers, containers) are normal: when the default
 // driver cannot open a device, the output falls back to SDL's "dummy" driver, which runs
 // the mixer in real time and throws the result away. Only when even that fails does the
-// output stay silent; nothing here ever aborts. Headless builds never link this file.
+// output stay silent; nothing here ever aborts. While a driver starts, stderr is pointed at the
+// null device, so the sound libraries' own complaints never reach the player; the caller says
+// what happened in one line (fallbackReason(), or open's error). Headless builds never link
+// this file.
 #include <memory>
 #include <string>
 
