@@ -293,16 +293,20 @@ class AudioSource : public Component {
   std::string clip;   // one of the synthesized clips (gameClipNames()), or empty for none
   float volume = 1.f; // 0 to 1
   int playCount = 0;  // how often Play was called
+  bool playOnEnable = false;  // plays `clip` each time the source becomes active and enabled
 
   /// Starts `clip` from its beginning, replacing what this source plays; without a clip it
   /// does nothing (what plays goes on).
   void Play();
   void Stop();
+  void onEnable() override {
+    if (playOnEnable) Play();
+  }
   /// A clip the game does not make, or a volume outside [0, 1].
   std::string check() const;
   static void describe(FieldList<AudioSource>& f) {
     f.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume).field("playCount", &AudioSource::playCount)
-        .operation("Play", &AudioSource::Play).operation("Stop", &AudioSource::Stop).validate(&AudioSource::check);
+        .field("playOnEnable", &AudioSource::playOnEnable).operation("Play", &AudioSource::Play).operation("Stop", &AudioSource::Stop).validate(&AudioSource::check);
   }
 };
 

@@ -45,6 +45,9 @@ TEST_F(ArmyTest, LevelZeroWithTheJoystickAtRestIsWonWithTheWholeArmy) {
   EXPECT_EQ(r["timeScale"], 1.0);
   EXPECT_GT(r["distanceTravelled"].get<float>(), army().trackPath->length());
   EXPECT_NEAR(frames, seconds * 60.f, 2.f);
+  // The win panel sounds its jingle once as it opens, and nothing else has played.
+  EXPECT_EQ(engine.sounds().played, 1u);
+  EXPECT_EQ(engine.sounds().byClip.count("win"), 1u);
   // The win panel's button leads to the next level.
   run(1);
   ASSERT_TRUE(pressButton(engine, "CanvasController.Win"));
