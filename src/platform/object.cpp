@@ -202,6 +202,12 @@ SceneObject* SceneObject::find(std::string_view path) const {
   return const_cast<SceneObject*>(at);
 }
 
+bool SceneObject::destroyRequested() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (o->destroyRequested_) return true;
+  return false;
+}
+
 bool SceneObject::isDescendantOf(const SceneObject* o) const {
   for (const SceneObject* p = parent_; p; p = p->parent_)
     if (p == o) return true;

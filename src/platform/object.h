@@ -45,6 +45,8 @@ class SceneObject : public EngineObject {
   void setActive(bool on);
   /// A stored template object (or a part of one): never gets engine calls.
   bool isPrototype() const { return prototype_; }
+  /// Destruction was requested for this object or an ancestor: it goes at the end of the frame.
+  bool destroyRequested() const;
 
   // --- transform
   Vec3 localPosition() const { return localPos_; }

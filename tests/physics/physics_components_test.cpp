@@ -1,6 +1,9 @@
 // Colliders and rigid bodies on the real frame loop: which pairs notify, queries, forces.
 #include <gtest/gtest.h>
 
+#include "scratch_file.h"
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,28 @@ class Probe : public Component {
  public:
   static constexpr const char* kTypeName = "Probe";
   void onTriggerEnter(Collider& other) override { events().push_back(object()->name() + ">" + other.object()->name() + ":trigger"); }
-  void onCollisionEnter(const Collision& c) override { events().push_back(object()->name() + ">" + c.object->name() + ":collision"); }
+  void onCollisionEnter(const Collision& c) override {
+    events().push_back(object()->name() + ">" + c.object->name() + ":collision");
+    last = c;
+  }
+  Collision last;
+};
+
+/// On every trigger entry it hears, does `action` to `target`, as a gate's handler closing the
+/// other gate of its pair.
+class Closer : public Component {
+ public:
+  static constexpr const char* kTypeName = "Closer";
+  enum class Action { DisableCollider, Deactivate, Destroy };
+  void onTriggerEnter(Collider&) override {
+    switch (action) {
+      case Action::DisableCollider: target->getComponent<Collider>()->setEnabled(false); break;
+      case Action::Deactivate: target->setActive(false); break;
+      case Action::Destroy: target->engine().destroy(target); break;
+    }
+  }
+  SceneObject* target = nullptr;
+  Action action = Action::DisableCollider;
 };
 
 enum class Kind { Static, StaticTrigger, KinematicTrigger, KinematicSolid, Dynamic, DynamicTrigger };
@@ -30,6 +54,7 @@ class PhysicsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     events().clear();
+    registerPhysicsComponents();
     Layers::current() = Layers();
     Layers::current().set(6, "Robot");
     Layers::current().set(9, "Tank");
@@ -40,8 +65,8 @@ class PhysicsTest : public ::testing::Test {
     engine.unloadScene();
     physics.reset();
   }
-  SceneObject* make(const std::string& name, Kind kind, Vec3 at, int layer = 0) {
-    SceneObject* o = engine.createObject(name);
+  SceneObject* make(const std::string& name, Kind kind, Vec3 at, int layer = 0, SceneObject* parent = nullptr) {
+    SceneObject* o = engine.createObject(name, parent);
     o->setPosition(at);
     o->setLayer(layer);
     o->addComponent<Probe>();
@@ -52,6 +77,18 @@ class PhysicsTest : public ::testing::Test {
     }
     auto* c = o->addComponent<SphereCollider>();
     c->isTrigger = kind == Kind::StaticTrigger || kind == Kind::KinematicTrigger || kind == Kind::DynamicTrigger;
+    return o;
+  }
+  /// An object with a Probe and, unless `body` is Static, a Rigidbody of that kind, but no collider.
+  SceneObject* makeBody(const std::string& name, Kind body, Vec3 at, SceneObject* parent = nullptr) {
+    SceneObject* o = engine.createObject(name, parent);
+    o->setPosition(at);
+    o->addComponent<Probe>();
+    if (body != Kind::Static) {
+      auto* rb = o->addComponent<Rigidbody>();
+      rb->isKinematic = body == Kind::KinematicTrigger || body == Kind::KinematicSolid;
+      rb->useGravity = false;
+    }
     return o;
   }
   void run(int frames) {
@@ -167,6 +204,182 @@ TEST_F(PhysicsTest, SwitchingAKinematicBodyToFreeWithGravityMakesItFall) {
   o->getComponent<SphereCollider>()->isTrigger = false;
   run(25);  // half a second
   EXPECT_LT(o->position().y, 4.f);
+}
+
+// ---- colliders that belong to an ancestor's body ---------------------------------------------
+
+struct CompoundCase {
+  const char* name;
+  Kind root;      // the body on the root (Static: none)
+  bool middle;    // the collider sits two levels down, under a plain "Mid" object
+  Kind part;      // the collider's own object: a Rigidbody of its own unless Static/StaticTrigger
+  Kind other;     // what it meets
+  std::vector<std::string> expected;
+};
+
+TEST_F(PhysicsTest, ACollidersNotificationsReachItsObjectAndItsBodysObject) {
+  const CompoundCase cases[] = {
+      {"trigger part of a kinematic body", Kind::KinematicTrigger, false, Kind::StaticTrigger, Kind::Static,
+       {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
+      {"solid part of a kinematic body meets a static trigger", Kind::KinematicTrigger, false, Kind::Static, Kind::StaticTrigger,
+       {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
+      {"part two levels down: the middle object hears nothing", Kind::KinematicTrigger, true, Kind::StaticTrigger, Kind::Static,
+       {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
+      {"trigger part of a simulated body", Kind::Dynamic, false, Kind::StaticTrigger, Kind::Static,
+       {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
+      {"a child with a body of its own is no part of its parent's", Kind::KinematicTrigger, false, Kind::KinematicTrigger, Kind::Static,
+       {"Part>B:trigger", "B>Part:trigger"}},
+      {"no body anywhere: static against static", Kind::Static, false, Kind::StaticTrigger, Kind::Static, {}},
+      {"solid part of a kinematic body against a static solid", Kind::KinematicTrigger, false, Kind::Static, Kind::Static, {}},
+  };
+  for (const CompoundCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.unloadScene();
+    events().clear();
+    // The part rides 2 to the side of the root; B stands in the part's way, and a decoy in the
+    // root's, where a part placed at its body's origin would meet it.
+    SceneObject* root = makeBody("Root", c.root, {-3, 0, 0});
+    SceneObject* holder = c.middle ? makeBody("Mid", Kind::Static, {-3, 0, 0}, root) : root;
+    SceneObject* part = make("Part", c.part, {-3, 0, 2}, 0, holder);
+    make("B", c.other, {0, 0, 2});
+    make("Decoy", Kind::Static, {0, 0, 0});
+    for (int i = 0; i <= 30; ++i) {
+      root->setPosition({-3.f + 0.2f * static_cast<float>(i), 0, 0});
+      run(1);
+    }
+    EXPECT_EQ(events(), c.expected);
+    EXPECT_NEAR(part->position().x, 3.f, 1e-4f);
+  }
+}
+
+TEST_F(PhysicsTest, ASolidPartOfAKinematicBodyHoldsABallAndTheCollisionNamesPartAndBody) {
+  SceneObject* root = makeBody("Root", Kind::KinematicSolid, {0, 0, 0});
+  SceneObject* part = engine.createObject("Part", root);
+  part->setLocalPosition({4, -0.5f, 0});
+  part->addComponent<Probe>();
+  auto* slab = part->addComponent<BoxCollider>();
+  slab->size = {2, 1, 2};
+  SceneObject* ball = make("Ball", Kind::Dynamic, {4, 2, 0});
+  ball->getComponent<Rigidbody>()->useGravity = true;
+  run(100);
+  EXPECT_EQ(events(), (std::vector<std::string>{"Part>Ball:collision", "Root>Ball:collision", "Ball>Part:collision"}));
+  EXPECT_NEAR(ball->position().y, 0.5f, 0.05f) << "the slab is where the part is, not at the root";
+  const Collision& seen = ball->getComponent<Probe>()->last;
+  EXPECT_EQ(seen.collider, slab);
+  EXPECT_EQ(seen.object, part);
+  EXPECT_EQ(seen.rigidbody, root->getComponent<Rigidbody>());
+  EXPECT_EQ(slab->attachedRigidbody(), root->getComponent<Rigidbody>());
+  EXPECT_EQ(root->getComponent<Probe>()->last.rigidbody, ball->getComponent<Rigidbody>());
+}
+
+TEST_F(PhysicsTest, PartsOfOneBodyNeverMeetEachOther) {
+  SceneObject* root = make("Root", Kind::KinematicTrigger, {0, 0, 0});
+  make("Part", Kind::StaticTrigger, {0.5f, 0, 0}, 0, root);
+  make("Solid", Kind::Static, {-0.5f, 0, 0}, 0, root);
+  run(3);
+  root->setPosition({0.2f, 0, 0});
+  run(3);
+  EXPECT_EQ(events(), std::vector<std::string>());
+}
+
+TEST_F(PhysicsTest, WhichBodyAColliderBelongsToFollowsTheHierarchyAtTheNextStep) {
+  SceneObject* plain = makeBody("Plain", Kind::Static, {0, 0, 0});
+  SceneObject* other = makeBody("Other", Kind::KinematicTrigger, {10, 0, 0});
+  SceneObject* part = make("Part", Kind::StaticTrigger, {0, 0, 0}, 0, plain);
+  make("B", Kind::Static, {0, 0, 0});
+  run(2);
+  EXPECT_EQ(events(), std::vector<std::string>()) << "no body yet: two static colliders";
+  EXPECT_EQ(part->getComponent<Collider>()->attachedRigidbody(), nullptr);
+
+  // A Rigidbody added to the parent makes the collider a part of it, from the next step.
+  auto* rb = plain->addComponent<Rigidbody>();
+  rb->isKinematic = true;
+  EXPECT_EQ(part->getComponent<Collider>()->attachedRigidbody(), rb);
+  run(1);
+  EXPECT_EQ(events(), (std::vector<std::string>{"Part>B:trigger", "Plain>B:trigger", "B>Part:trigger"}));
+
+  // Re-parented under another body: that body's object hears from now on, the old one does not.
+  events().clear();
+  part->setParent(other);
+  EXPECT_EQ(part->getComponent<Collider>()->attachedRigidbody(), other->getComponent<Rigidbody>());
+  part->setPosition({0, 0, 5});
+  run(1);
+  make("C", Kind::Static, {0, 0, 8});
+  part->setPosition({0, 0, 8});
+  run(1);
+  EXPECT_EQ(events(), (std::vector<std::string>{"Part>C:trigger", "Other>C:trigger", "C>Part:trigger"}));
+}
+
+TEST_F(PhysicsTest, OnlyASolidPartOfASimulatedBodyIsRefused) {
+  struct Case {
+    const char* name;
+    Kind root;
+    Kind part;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"solid part of a simulated body", Kind::Dynamic, Kind::Static, true},
+      {"trigger part of a simulated body", Kind::Dynamic, Kind::StaticTrigger, false},
+      {"solid part of a kinematic body", Kind::KinematicSolid, Kind::Static, false},
+      {"solid child with a simulated body of its own", Kind::Dynamic, Kind::Dynamic, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.unloadScene();
+    SceneObject* root = makeBody("Root", c.root, {0, 0, 0});
+    SceneObject* part = make("Part", c.part, {0, 0, 0}, 0, root);
+    const Collider& col = *part->getComponent<Collider>();
+    std::string problem = col.type().validate(col);
+    EXPECT_EQ(!problem.empty(), c.refused) << problem;
+    if (c.refused) {
+      EXPECT_NE(problem.find("\"Root\""), std::string::npos) << problem;
+    }
+  }
+}
+
+TEST_F(PhysicsTest, ALevelWithASolidPartOfASimulatedBodyFailsToLoad) {
+  std::string path = scratchFile("compound.json");
+  std::ofstream(path) << R"({"name": "compound", "objects": [
+    {"name": "Crate", "components": [{"type": "Rigidbody"}],
+     "children": [{"name": "Lid", "components": [{"type": "BoxCollider"}]}]}]})";
+  std::string err;
+  EXPECT_FALSE(engine.loadLevelFile(path, &err));
+  EXPECT_NE(err.find(path + ": /objects/0/children/0"), std::string::npos) << err;
+  EXPECT_NE(err.find("simulated Rigidbody on \"Crate\""), std::string::npos) << err;
+}
+
+// ---- notifications taken out of play by an earlier handler -------------------------------------
+
+TEST_F(PhysicsTest, AHandlerThatTakesAColliderOutOfPlayCancelsItsWaitingNotifications) {
+  struct Case {
+    const char* name;
+    bool actorIsGate;  // the first gate acts (else the mover does)
+    Closer::Action action;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"the first gate disables the other gate's collider", true, Closer::Action::DisableCollider, {"A>G1:trigger", "G1>A:trigger"}},
+      {"the first gate deactivates the other gate", true, Closer::Action::Deactivate, {"A>G1:trigger", "G1>A:trigger"}},
+      {"the first gate destroys the other gate", true, Closer::Action::Destroy, {"A>G1:trigger", "G1>A:trigger"}},
+      {"the mover disables the gate it is told about", false, Closer::Action::DisableCollider,
+       {"A>G1:trigger", "A>G2:trigger", "G2>A:trigger"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.unloadScene();
+    events().clear();
+    // Both gates are entered in the same step; A is made first, so its pairs come in gate order.
+    SceneObject* a = make("A", Kind::KinematicTrigger, {-3, 0, 0});
+    SceneObject* g1 = make("G1", Kind::StaticTrigger, {0, 0, 0.4f});
+    SceneObject* g2 = make("G2", Kind::StaticTrigger, {0, 0, -0.4f});
+    auto* closer = (c.actorIsGate ? g1 : a)->addComponent<Closer>();
+    closer->target = c.actorIsGate ? g2 : g1;
+    closer->action = c.action;
+    run(1);
+    a->setPosition({0, 0, 0});
+    run(1);
+    EXPECT_EQ(events(), c.expected);
+  }
 }
 
 }  // namespace

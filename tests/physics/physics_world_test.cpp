@@ -285,6 +285,33 @@ TEST_F(PhysicsWorldTest, DisablingTakesABodyOutAtOnceAndEnablingBringsItsPairsBa
   EXPECT_EQ(entries, std::vector<Contact>(3, {2, 1}));
 }
 
+TEST_F(PhysicsWorldTest, PartsOfOneGroupNeverMeetAndLeavingTheGroupMeetsAgain) {
+  // Two overlapping parts of one kinematic body, a solid and a trigger, and a dynamic ball
+  // resting on the solid part.
+  BodyDesc base = box({4.f, 1.f, 4.f}, Motion::Kinematic);
+  base.group = 7;
+  BodyDesc sensor = box(Vec3(1.f), Motion::Kinematic, true);
+  sensor.group = 7;
+  BodyId solid = add(base, 1, {0.f, -0.5f, 0.f});
+  BodyId trigger = add(sensor, 2, Vec3(0.f));
+  BodyDesc ball = sphere(0.5f, Motion::Dynamic);
+  ball.group = 0;  // no group: meets every part
+  BodyId b = add(ball, 3, {1.5f, 0.6f, 0.f});
+  run(50);
+  EXPECT_EQ(entries, std::vector<Contact>()) << "the two parts overlap without a word";
+  EXPECT_EQ(begins, (std::vector<Contact>{{1, 3}}));
+  EXPECT_NEAR(position(b).y, 0.5f, 0.05f) << "a part still holds up other bodies";
+  EXPECT_EQ(world->group(solid), 7u);
+
+  world->setGroup(trigger, 0);
+  run(1);
+  EXPECT_EQ(entries, (std::vector<Contact>{{1, 2}})) << "out of the group, the overlap begins";
+  world->setGroup(trigger, 7);
+  world->setGroup(trigger, 0);  // back and forth between two steps: nothing to tell
+  run(1);
+  EXPECT_EQ(entries.size(), 1u);
+}
+
 TEST_F(PhysicsWorldTest, DestroyedBodyIsGoneAndItsIdStaysDead) {
   BodyId wall = add(box(Vec3(1.f)), 2, Vec3(0.f));
   add(sphere(0.5f, Motion::Kinematic, true), 1, Vec3(0.f));

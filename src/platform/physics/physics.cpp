@@ -11,10 +11,42 @@ PhysicsSystem* gCurrent = nullptr;
 
 uint64_t userOf(const Collider& c) { return (static_cast<uint64_t>(c.generation()) << 32) | c.slot(); }
 
-phys::Motion motionFor(const Rigidbody* rb) {
-  if (!rb) return phys::Motion::Static;
-  return rb->isKinematic ? phys::Motion::Kinematic : phys::Motion::Dynamic;
+// The Rigidbody of the nearest ancestor of `o`, not counting `o` itself.
+Rigidbody* ancestorBody(const SceneObject& o) {
+  for (SceneObject* p = o.parent(); p; p = p->parent())
+    if (auto* rb = p->getComponent<Rigidbody>()) return rb;
+  return nullptr;
 }
+
+// What the world is told about the body behind a collider. A collider on its own object's
+// Rigidbody is that body; one on an ancestor's is a kinematic part that follows its own object
+// (the world holds one shape per body); all parts of a body share its group, so that they never
+// meet each other.
+struct BodyState {
+  phys::Motion motion = phys::Motion::Static;
+  bool gravity = false;
+  bool interpolate = false;
+  uint32_t group = 0;
+};
+
+BodyState bodyState(const Collider& c, Rigidbody* own) {
+  BodyState s;
+  // Robots have their own Rigidbody: the walk up the hierarchy is only for the others.
+  Rigidbody* body = own ? own : ancestorBody(*c.object());
+  if (!body) return s;
+  s.group = body->slot() + 1;
+  if (!own) {
+    s.motion = phys::Motion::Kinematic;
+    return s;
+  }
+  s.motion = own->isKinematic ? phys::Motion::Kinematic : phys::Motion::Dynamic;
+  s.gravity = own->useGravity;
+  s.interpolate = own->interpolation == Interpolation::Interpolate;
+  return s;
+}
+
+// A collider whose notifications may still be delivered.
+bool inPlay(const Collider& c) { return c.isActiveAndEnabled() && !c.object()->destroyRequested(); }
 
 phys::ForceMode toPhys(ForceMode m) {
   switch (m) {
@@ -53,7 +85,19 @@ void Collider::onDisable() {
   if (system_) system_->world().setEnabled(body_, false);
 }
 
-Rigidbody* Collider::attachedRigidbody() const { return rb_; }
+Rigidbody* Collider::attachedRigidbody() const {
+  if (rb_) return rb_;
+  if (auto* own = object()->getComponent<Rigidbody>()) return own;
+  return ancestorBody(*object());
+}
+
+std::string Collider::checkBody() const {
+  if (isTrigger || object()->getComponent<Rigidbody>()) return "";
+  Rigidbody* body = ancestorBody(*object());
+  if (!body || body->isKinematic) return "";
+  return "a solid collider cannot be a part of the simulated Rigidbody on \"" + body->object()->path() +
+         "\": give its object a Rigidbody of its own, make that one kinematic, or make the collider a trigger";
+}
 
 int BoxCollider::shapeKind() const { return static_cast<int>(phys::Shape::Box); }
 void BoxCollider::shapeSize(Vec3& s, float& r, float& h) const {
@@ -153,10 +197,12 @@ void PhysicsSystem::add(Collider& c) {
   d.isTrigger = c.isTrigger;
   d.layer = c.object()->layer();
   Rigidbody* rb = c.rb_;
-  d.motion = motionFor(rb);
+  const BodyState st = bodyState(c, rb);
+  d.motion = st.motion;
   d.mass = rb ? std::max(rb->mass, 1e-4f) : 1.f;
-  d.useGravity = rb ? rb->useGravity : false;
-  d.interpolate = rb && rb->interpolation == Interpolation::Interpolate;
+  d.useGravity = st.gravity;
+  d.interpolate = st.interpolate;
+  d.group = st.group;
   d.user = userOf(c);
   SceneObject& o = *c.object();
   c.lastPos_ = o.position();
@@ -169,6 +215,7 @@ void PhysicsSystem::add(Collider& c) {
   c.sentMotion_ = static_cast<int>(d.motion);
   c.sentGravity_ = d.useGravity;
   c.sentInterpolate_ = d.interpolate;
+  c.sentGroup_ = d.group;
   c.sentCenter_ = d.center;
   c.sentSize_ = d.size;
   c.sentRadius_ = d.radius;
@@ -192,21 +239,23 @@ void PhysicsSystem::remove(Collider& c) {
 
 void PhysicsSystem::sync(Collider& c) {
   SceneObject& o = *c.object();
-  Rigidbody* rb = c.rb_;
-  phys::Motion motion = motionFor(rb);
+  const BodyState st = bodyState(c, c.rb_);
+  const phys::Motion motion = st.motion;
   if (static_cast<int>(motion) != c.sentMotion_) {
     world_->setMotion(c.body_, motion);
     c.sentMotion_ = static_cast<int>(motion);
   }
-  bool gravity = rb && rb->useGravity;
-  if (gravity != c.sentGravity_) {
-    world_->setGravity(c.body_, gravity);
-    c.sentGravity_ = gravity;
+  if (st.gravity != c.sentGravity_) {
+    world_->setGravity(c.body_, st.gravity);
+    c.sentGravity_ = st.gravity;
   }
-  bool interpolate = rb && rb->interpolation == Interpolation::Interpolate;
-  if (interpolate != c.sentInterpolate_) {
-    world_->setInterpolate(c.body_, interpolate);
-    c.sentInterpolate_ = interpolate;
+  if (st.interpolate != c.sentInterpolate_) {
+    world_->setInterpolate(c.body_, st.interpolate);
+    c.sentInterpolate_ = st.interpolate;
+  }
+  if (st.group != c.sentGroup_) {
+    world_->setGroup(c.body_, st.group);
+    c.sentGroup_ = st.group;
   }
   if (c.isTrigger != c.sentTrigger_) {
     world_->setTrigger(c.body_, c.isTrigger);
@@ -267,44 +316,44 @@ void PhysicsSystem::physicsStep(float dt) {
 }
 
 void PhysicsSystem::deliver() {
-  // Copy the lists: a handler may change the world.
-  std::vector<phys::Contact> triggers = world_->triggerEntries();
-  std::vector<phys::Contact> collisions = world_->collisionBegins();
-  auto find = [&](uint64_t user) -> Collider* {
+  // Copies: a handler may change the world.
+  const std::vector<phys::Contact> triggers = world_->triggerEntries();
+  const std::vector<phys::Contact> collisions = world_->collisionBegins();
+  for (const auto& ct : triggers) deliverPair(ct.a, ct.b, true);
+  for (const auto& ct : collisions) deliverPair(ct.a, ct.b, false);
+}
+
+void PhysicsSystem::deliverPair(uint64_t a, uint64_t b, bool trigger) {
+  // Looked up afresh before every call: a handler may disable either collider, deactivate or
+  // destroy its object, or add components, and what it took out of play hears no more.
+  auto live = [&](uint64_t user) -> Collider* {
     auto it = colliders_.find(user);
-    return it == colliders_.end() ? nullptr : it->second;
+    return it != colliders_.end() && inPlay(*it->second) ? it->second : nullptr;
   };
-  auto send = [](Collider* to, Collider* other, bool trigger) {
-    SceneObject* o = to->object();
-    if (!o->activeInHierarchy()) return;
-    // Indexing: a handler may add components.
-    for (size_t i = 0; i < o->components().size(); ++i) {
-      Component* comp = o->components()[i].get();
-      if (!comp->isActiveAndEnabled()) continue;
-      if (trigger) {
-        comp->onTriggerEnter(*other);
-      } else {
-        Collision col{other, other->object(), other->attachedRigidbody()};
-        comp->onCollisionEnter(col);
+  for (int side = 0; side < 2; ++side) {
+    const uint64_t self = side == 0 ? a : b, otherUser = side == 0 ? b : a;
+    Collider* me = live(self);
+    if (!me || !live(otherUser)) return;
+    // The collider's own object first, then its body's (a compound body's root hears about
+    // every part).
+    Rigidbody* body = me->attachedRigidbody();
+    SceneObject* holders[2] = {me->object(), body && body->object() != me->object() ? body->object() : nullptr};
+    for (SceneObject* o : holders) {
+      if (!o) continue;
+      // Indexing: a handler may add components.
+      for (size_t i = 0; i < o->components().size(); ++i) {
+        Collider* other = live(otherUser);
+        if (!live(self) || !other) return;
+        Component* comp = o->components()[i].get();
+        if (!comp->isActiveAndEnabled()) continue;
+        if (trigger) {
+          comp->onTriggerEnter(*other);
+        } else {
+          Collision col{other, other->object(), other->attachedRigidbody()};
+          comp->onCollisionEnter(col);
+        }
       }
-      if (!o->activeInHierarchy()) return;
     }
-  };
-  for (const auto& ct : triggers) {
-    Collider* a = find(ct.a);
-    Collider* b = find(ct.b);
-    if (a && b) send(a, b, true);
-    a = find(ct.a);
-    b = find(ct.b);
-    if (a && b) send(b, a, true);
-  }
-  for (const auto& ct : collisions) {
-    Collider* a = find(ct.a);
-    Collider* b = find(ct.b);
-    if (a && b) send(a, b, false);
-    a = find(ct.a);
-    b = find(ct.b);
-    if (a && b) send(b, a, false);
   }
 }
 

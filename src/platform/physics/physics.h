@@ -1,18 +1,33 @@
 #pragma once
 // Colliders, rigid bodies and queries as components, on the physics world.
 //
-// A collider is one shape on its object; with a Rigidbody on the same object it moves as a
-// body (kinematic: follows the object's transform; otherwise simulated, and the object follows
-// it), without one it is static (it still follows its object when the object is moved).
-// Colliders follow their object's transform every physics step. Disabling a collider or
-// deactivating its object takes it out of the world and out of queries at once.
+// A collider is one shape on its object. It belongs to the Rigidbody on its own object or, when
+// its object has none, to the Rigidbody of its nearest ancestor (a compound body); without
+// either it is static (it still follows its object when the object is moved). Every collider
+// takes its place from its own object's world transform every physics step:
+//  - on its own object's Rigidbody: kinematic (follows the object) or simulated (the object
+//    follows it);
+//  - on an ancestor's Rigidbody: it follows its own object as a kinematic part of that body. A
+//    trigger part of a simulated body follows it one step behind. A solid part of a simulated
+//    body is not part of its mass or its contacts: a level that has one fails to load, and one
+//    made at run time (re-parenting, a body switched to simulated) only pushes other bodies.
+// Parts of one body never meet each other. Which body a collider belongs to is decided again
+// every physics step, so re-parenting and adding or destroying a Rigidbody take effect at the
+// next step. Disabling a collider or deactivating its object takes it out of the world and out
+// of queries at once.
 //
-// Notifications are collected during a step and delivered after it, to every component of
-// both objects: onTriggerEnter(other collider) once when a pair begins to overlap (at least
-// one a trigger, at least one with a rigid body), onCollisionEnter once when two solid
-// colliders begin to touch (at least one on a non-kinematic body). The project's layer
-// collision matrix decides which layers meet at all.
+// Notifications are collected during a step and delivered after it, to every component of the
+// collider's own object and then of its body's object (once if they are the same):
+// onTriggerEnter(other collider) once when a pair begins to overlap (at least one a trigger, at
+// least one with a rigid body), onCollisionEnter once when two solid colliders begin to touch
+// (at least one on a simulated body). A notification is delivered only while both colliders
+// are enabled, on active objects that are not to be destroyed: a handler that disables a
+// collider, or deactivates or destroys its object, cancels that collider's notifications still
+// waiting in the same delivery. The project's layer collision matrix decides which layers meet
+// at all.
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -31,9 +46,9 @@ class Rigidbody;
 class PhysicsSystem;
 
 struct Collision {
-  Collider* collider = nullptr;     // the other object's collider
-  SceneObject* object = nullptr;    // the other object
-  Rigidbody* rigidbody = nullptr;   // the other object's rigid body, if any
+  Collider* collider = nullptr;     // the other collider
+  SceneObject* object = nullptr;    // the other collider's object
+  Rigidbody* rigidbody = nullptr;   // the body the other collider belongs to (maybe an ancestor's), if any
 };
 
 class Collider : public Component {
@@ -42,7 +57,8 @@ class Collider : public Component {
   bool isTrigger = false;
   Vec3 center{0.f};
 
-  /// The Rigidbody on the same object, if any.
+  /// The body this collider belongs to: the Rigidbody on its own object, else the one on its
+  /// nearest ancestor, else null.
   Rigidbody* attachedRigidbody() const;
   ~Collider() override;
   void onCreate() override;
@@ -52,7 +68,11 @@ class Collider : public Component {
   template <class C>
   static void describeInto(FieldList<C>& f) {
     f.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
+    f.validate(&Collider::checkBody);
   }
+  /// "" or why the collider cannot take part as set up: a solid collider that belongs to the
+  /// simulated Rigidbody of an ancestor.
+  std::string checkBody() const;
 
  protected:
   friend class PhysicsSystem;
@@ -69,10 +89,11 @@ class Collider : public Component {
   bool sentInterpolate_ = false;
   Vec3 sentCenter_{0.f}, sentSize_{0.f};
   float sentRadius_ = 0.f, sentHeight_ = 0.f;
+  uint32_t sentGroup_ = 0;
   Vec3 lastPos_{0.f};
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
-  Rigidbody* rb_ = nullptr;
+  Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
 };
 
 class BoxCollider : public Collider {
@@ -126,9 +147,10 @@ struct EnumNames<Interpolation> {
   static const std::vector<std::pair<Interpolation, const char*>>& names();
 };
 
-/// Makes the colliders of its object a body: kinematic (moved by the transform) or simulated.
-/// Switching isKinematic, useGravity and the colliders' isTrigger at run time takes effect
-/// at the next physics step.
+/// Makes the colliders of its object, and those of descendants without a Rigidbody of their own,
+/// a body: kinematic (moved by the transform) or simulated. Switching isKinematic, useGravity
+/// and the colliders' isTrigger at run time takes effect at the next physics step. Velocity and
+/// forces act on the collider on the body's own object (none there: velocity 0, forces ignored).
 class Rigidbody : public Component {
  public:
   static constexpr const char* kTypeName = "Rigidbody";
@@ -180,6 +202,7 @@ class PhysicsSystem : public EngineSystem {
   void remove(Collider& c);
   void sync(Collider& c);
   void deliver();
+  void deliverPair(uint64_t a, uint64_t b, bool trigger);
   Engine& engine_;
   std::unique_ptr<phys::PhysicsWorld> world_;
   std::unordered_map<uint64_t, Collider*> colliders_;

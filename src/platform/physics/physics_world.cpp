@@ -4,8 +4,9 @@
 // btRigidBody; the rest (static colliders and kinematic triggers, the robots of the army) are
 // plain btCollisionObject, which the dynamics world leaves out of its per-body passes (velocity
 // of kinematic bodies, integration, gravity, forces). That is a quarter of a step with a full
-// army. Each object carries its slot in the user index and its kind bits in the second user
-// index, which is all the pair filter needs to decide a pair.
+// army. Each object carries its slot in the user index, its kind bits in the second user
+// index and its group (the parts of one compound body) in the third, which is all the pair
+// filter needs to decide a pair.
 //
 // Which pairs exist is decided once, when the broadphase finds them: a pair is kept only when
 // the two layers interact and the pair could ever notify or collide (see pairWanted). A change
@@ -96,6 +97,9 @@ struct PairFilter : btOverlapFilterCallback {
       return false;
     auto* o0 = static_cast<const btCollisionObject*>(p0->m_clientObject);
     auto* o1 = static_cast<const btCollisionObject*>(p1->m_clientObject);
+    // The parts of one body never meet each other.
+    int g0 = o0->getUserIndex3();
+    if (g0 != 0 && g0 == o1->getUserIndex3()) return false;
     return pairWanted(o0->getUserIndex2(), o1->getUserIndex2());
   }
 };
@@ -281,6 +285,7 @@ struct PhysicsWorld::Impl {
       o.setDeactivationTime(0);
     }
     o.setUserIndex2(kindBits(d.isTrigger, d.motion));
+    o.setUserIndex3(int(d.group));
     listDynamic(b, d.motion == Motion::Dynamic);
   }
 
@@ -835,6 +840,16 @@ void PhysicsWorld::setShape(BodyId id, const BodyDesc& desc) {
   });
 }
 
+void PhysicsWorld::setGroup(BodyId id, uint32_t group) {
+  Impl& w = *impl_;
+  Impl::Body* b = w.get(id);
+  if (!b || b->desc.group == group) return;
+  w.reinsert(*b, [&](Impl::Body& x) {
+    x.desc.group = group;
+    x.obj->setUserIndex3(int(group));
+  });
+}
+
 bool PhysicsWorld::enabled(BodyId id) const {
   const Impl::Body* b = impl_->get(id);
   return b && b->desc.enabled;
@@ -854,6 +869,10 @@ Motion PhysicsWorld::motion(BodyId id) const {
 uint64_t PhysicsWorld::user(BodyId id) const {
   const Impl::Body* b = impl_->get(id);
   return b ? b->desc.user : 0;
+}
+uint32_t PhysicsWorld::group(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  return b ? b->desc.group : 0;
 }
 
 Vec3 PhysicsWorld::velocity(BodyId id) const {

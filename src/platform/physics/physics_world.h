@@ -18,6 +18,7 @@
 //  - a pair that separates and meets again notifies again; disabling or destroying a body
 //    forgets its pairs, so a pair still overlapping after re-enabling notifies again.
 //  - pairs whose layers do not interact never notify and never collide.
+//  - two bodies of the same non-zero group (the parts of one compound body) never pair.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,9 @@ struct BodyDesc {
   bool useGravity = true;
   bool interpolate = false;
   uint64_t user = 0;  // the caller's id for this body, reported back in events and queries
+  /// The parts of one compound body share a non-zero group: two bodies of the same group never
+  /// pair (no notifications, no contacts). 0: the body belongs to no group.
+  uint32_t group = 0;
 };
 
 /// The `user` values of the two bodies of a pair; `a` is the body created first.
@@ -104,12 +108,15 @@ class PhysicsWorld {
   void setInterpolate(BodyId id, bool interpolate);
   /// Takes shape, center, size, radius and height from desc; the rest stays.
   void setShape(BodyId id, const BodyDesc& desc);
+  /// A body that leaves or joins a group keeps its overlaps with bodies it may still pair with.
+  void setGroup(BodyId id, uint32_t group);
 
   bool enabled(BodyId id) const;
   bool isTrigger(BodyId id) const;
   int layer(BodyId id) const;
   Motion motion(BodyId id) const;
   uint64_t user(BodyId id) const;
+  uint32_t group(BodyId id) const;
 
   /// Linear velocity in world axes. Kinematic bodies report the speed of their last move.
   Vec3 velocity(BodyId id) const;
