@@ -42,8 +42,8 @@ TEST_F(ArmyChildTriggerTest, AGateHearsTheArmyOnlyWhenItIsSteeredToTheGatesSide)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     entries().clear();
-    std::string err;
-    ASSERT_TRUE(engine.loadLevelFile(std::string(BOTMARCH_TEST_DATA_DIR) + "/levels/army_child_trigger.json", &err)) << err;
+    Result<> loaded = engine.loadLevelFile(std::string(BOTMARCH_TEST_DATA_DIR) + "/levels/army_child_trigger.json");
+    ASSERT_TRUE(loaded) << loaded.message();
     holdJoystick(c.joystick);
     // The gates stand 10 ahead of the army's start; at 5 a second it is through them in 3 seconds.
     run(180);

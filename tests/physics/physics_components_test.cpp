@@ -342,8 +342,9 @@ TEST_F(PhysicsTest, ALevelWithASolidPartOfASimulatedBodyFailsToLoad) {
   std::ofstream(path) << R"({"name": "compound", "objects": [
     {"name": "Crate", "components": [{"type": "Rigidbody"}],
      "children": [{"name": "Lid", "components": [{"type": "BoxCollider"}]}]}]})";
-  std::string err;
-  EXPECT_FALSE(engine.loadLevelFile(path, &err));
+  Result<> loaded = engine.loadLevelFile(path);
+  EXPECT_FALSE(loaded);
+  std::string err = loaded.message();
   EXPECT_NE(err.find(path + ": /objects/0/children/0"), std::string::npos) << err;
   EXPECT_NE(err.find("simulated Rigidbody on \"Crate\""), std::string::npos) << err;
 }
