@@ -66,6 +66,9 @@ nlohmann::json marchLevel(int rows, int frames) {
   J objects = J::array();
   objects.push_back({{"name", "Track"}, {"components", J::array({{{"type", "TrackPath"}, {"points", J::array({J::array({0, 0, 0}), J::array({0, 0, length})})}}})}});
   objects.push_back({{"name", "LightRig"}});
+  // The ground under the road, as the levels have it: robots standing on it are tested against it.
+  objects.push_back({{"name", "Ground"}, {"layer", "Ground"}, {"position", J::array({0, -0.5, length / 2})},
+                     {"components", J::array({{{"type", "BoxCollider"}, {"size", J::array({60, 1, length + 40})}}})}});
   objects.push_back({{"name", "Finish Effect"}, {"active", false}, {"components", J::array({{{"type", "Effect"}}})}});
   objects.push_back({{"name", "Army"}, {"components", J::array({army})}, {"children", J::array({leader})}});
   objects.push_back({{"name", "Canvas"},
