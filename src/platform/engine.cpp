@@ -341,8 +341,9 @@ std::vector<SceneObject*> Engine::levelRoots() const {
 }
 
 void Engine::unloadRoots(const std::vector<SceneObject*>& tops) {
+  // destroyNow takes the unloaded objects off the destroy queue; what is left there belongs to
+  // objects kept across the load, and they still go at the end of this frame.
   destroyNow(tops);
-  destroyQueue_.clear();
 }
 
 void Engine::unloadScene() { unloadRoots(levelRoots()); }

@@ -270,6 +270,13 @@ TEST_F(SceneTest, LoadingALevelReplacesAllButKeptObjects) {
   EXPECT_NE(engine.find("Manager"), nullptr);
   EXPECT_NE(engine.find("Solo"), nullptr);
   EXPECT_EQ(engine.find("Holder"), nullptr);
+
+  // A kept object whose destruction was asked for in the frame of a load still goes.
+  engine.destroy(kept);
+  engine.requestLevel(0);
+  run(1);
+  EXPECT_EQ(engine.levelIndex(), 0);
+  EXPECT_EQ(engine.find("Manager"), nullptr);
 }
 
 TEST_F(SceneTest, OperationsAreCallableByName) {
