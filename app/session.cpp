@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
 #include "game_components.h"
 #include "platform/dump.h"
 #include "platform/input.h"
+#include "platform/output_file.h"
 #include "platform/physics/physics.h"
 #include "platform/services.h"
 
@@ -58,7 +58,7 @@ bool Session::start(std::string* error) {
 
 void Session::frame(float dt) {
   script_.apply(engine_->time().frameCount + 1, *engine_, &warnings_);
-  for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", options_.inputScript.c_str(), w.c_str());
+  for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", printable(options_.inputScript).c_str(), w.c_str());
   warnings_.clear();
   engine_->frame(dt);
   Input::endFrame();
@@ -76,7 +76,7 @@ nlohmann::json Session::report() const {
   nlohmann::json r;
   const TimeState& t = engine_->time();
   r["level"] = engine_->levelIndex();
-  r["levelFile"] = engine_->levelFile();
+  r["levelFile"] = printable(engine_->levelFile());  // a path from the command line may not be UTF-8
   r["frames"] = framesRun_;
   r["dt"] = options_.dt;
   r["simulatedSeconds"] = t.time;
@@ -95,14 +95,16 @@ nlohmann::json Session::report() const {
 
 namespace {
 bool writeJson(const std::string& path, const nlohmann::json& j, std::string* error) {
-  std::string text = j.dump(2) + "\n";
-  if (path == "-") {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    return true;
+  std::string text;
+  try {
+    text = j.dump(2) + "\n";
+  } catch (const nlohmann::json::exception& e) {
+    // Only text that is not UTF-8 can get here, and every path is made printable first.
+    *error = printable(path) + ": cannot write the file (" + e.what() + ")";
+    return false;
   }
-  std::ofstream out(path, std::ios::binary);
-  if (!out || !(out << text)) {
-    *error = path + ": cannot write the file";
+  if (Result<> written = writeOutputFile(path, text); !written) {
+    *error = written.message();
     return false;
   }
   return true;

@@ -164,3 +164,73 @@ execute_process(COMMAND ${BOTMARCH} --headless --content ${DATA} --level-file ${
 file(READ ${OUT}/default-seed.json report)
 expect_json("${report}" seed "1")
 expect_json("${report}" sounds played "0")
+
+# 7. Files that are not good data, at the start (status 2) or asked for during play (status 1,
+# the run plays on to its end and writes its report), and outputs that cannot be written
+# (status 1). Every case ends with a message; none hangs, aborts or passes silently.
+function(expect_run name status fragment)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+  if(NOT rc EQUAL status)
+    message(FATAL_ERROR "${name}: expected exit status ${status}, got ${rc}: ${err}")
+  endif()
+  string(FIND "${err}" "${fragment}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${name}: the message lacks '${fragment}': ${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+set(files ${OUT}/files)
+file(MAKE_DIRECTORY ${files}/folder)
+file(WRITE ${files}/big.json "{\"objects\": [{\"name\": \"Spark\", \"position\": [0, 1e400, 0]}]}")
+string(REPEAT "9" 400 digits)
+file(WRITE ${files}/digits.json "{\"objects\": [{\"name\": \"Spark\", \"position\": [0, 0, ${digits}]}]}")
+file(WRITE ${files}/twice.json "{\"objects\": [],\n \"name\": \"a\", \"objects\": []}")
+file(WRITE ${files}/script.json "{\"events\": [{\"frame\": 1, \"mouseX\": -2e308}]}")
+file(REMOVE ${files}/pipe)
+execute_process(COMMAND mkfifo ${files}/pipe RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot make a named pipe for the test")
+endif()
+set(level ${BOTMARCH} --headless --content ${DATA} --frames 2 --level-file)
+expect_run("number beyond a double" 2 "big.json: line 1, column 48: the number 1e400 is beyond the range of a double" ${level} ${files}/big.json)
+expect_run("400 digits" 2 "digits.json: line 1, column 51: the number 9999" ${level} ${files}/digits.json)
+expect_run("duplicate key" 2 "twice.json: line 2, column 15: duplicate key \"objects\"" ${level} ${files}/twice.json)
+expect_run("a folder" 2 "folder: is a directory" ${level} ${files}/folder)
+expect_run("a named pipe" 2 "pipe: is not a regular file" ${level} ${files}/pipe)
+expect_run("a device" 2 "/dev/zero: is not a regular file" ${level} /dev/zero)
+expect_run("input script" 2 "script.json: line 1, column 36: the number -2e308" ${BOTMARCH} --headless --content ${DATA}
+           --level-file ${DATA}/levels/platform_only.json --input ${files}/script.json)
+
+# The win button of section 4's good level asks for the next level: each of these instead.
+foreach(next big.json twice.json folder pipe)
+  set(project ${files}/next-${next})
+  file(MAKE_DIRECTORY ${project})
+  file(WRITE ${project}/project.json "{\"levels\": [\"${flow}/levels/good.json\", \"${files}/${next}\"]}")
+  expect_run("${next} during play" 1 "${files}/${next}: " ${BOTMARCH} --headless --content ${project} --frames 10
+             --input ${flow}/win.json --report ${project}/report.json)
+  file(READ ${project}/report.json report)
+  expect_json("${report}" frames "10")
+  expect_json("${report}" level "0")
+endforeach()
+
+# Paths that are not UTF-8 are written with \xNN for each such byte, in messages and reports.
+string(ASCII 255 ff)
+set(odd ${files}/odd${ff})
+file(COPY ${DATA}/ DESTINATION ${odd})
+expect_run("odd path in a message" 2 "${files}/odd\\xFF/none.json: cannot open the file" ${level} ${odd}/none.json)
+expect_run("odd path in the report" 0 "" ${BOTMARCH} --headless --content ${odd} --level-file ${odd}/levels/platform_only.json
+           --frames 2 --report ${files}/odd-report.json)
+file(READ ${files}/odd-report.json report)
+expect_json("${report}" levelFile "${files}/odd\\xFF/levels/platform_only.json")
+
+set(good ${level} ${DATA}/levels/platform_only.json)
+expect_run("report to a full disk" 1 "/dev/full: cannot write the file (No space left on device)" ${good} --report /dev/full)
+expect_run("dump to a full disk" 1 "/dev/full: cannot write the file" ${good} --dump-scene /dev/full)
+expect_run("report to a missing folder" 1 "${files}/none/r.json: cannot write the file" ${good} --report ${files}/none/r.json)
+expect_run("report to a full standard output" 1 "standard output: cannot write the file"
+           sh -c "\"$@\" > /dev/full" sh ${good} --report -)
+expect_run("report to a closed standard output" 1 "standard output: cannot write the file"
+           sh -c "\"$@\" >&-" sh ${good} --report -)
+expect_run("report to standard output" 0 "" ${good} --report -)
+expect_json("${out}" frames "2")

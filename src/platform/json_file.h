@@ -4,13 +4,14 @@
 //
 // Every problem with a file is a LoadError: the file, the place in it and the reason, shown as
 // "file: place: reason". The place is a JSON pointer into the file ("/" for the whole
-// document), or "line L, column C" for malformed JSON; it is empty when the file as a whole
-// is the problem (it cannot be opened).
+// document), or "line L, column C" for a mistake in the text itself (see parseJsonText); it is
+// empty when the file as a whole is the problem (it cannot be opened, it is not a regular file).
 //
 // Inside a reader, a problem is raised as a LoadFailure (a JSON pointer and a reason) and the
 // reader's public function turns it into a LoadError of its file; the exception never leaves
 // a reader.
 #include <cassert>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,7 +29,7 @@ struct LoadError {
   std::string file;
   std::string place;   // JSON pointer, "line L, column C", or "" for the file as a whole
   std::string reason;
-  /// "file: place: reason", or "file: reason" without a place.
+  /// "file: place: reason", or "file: reason" without a place; printable() throughout.
   std::string message() const;
 };
 
@@ -108,10 +109,27 @@ auto readingFile(const std::string& file, F&& read) -> Result<decltype(read())> 
   }
 }
 
-/// Parses JSON text; a syntax error gives the line and column. `source` names it in errors.
+/// How deep lists and objects may nest in a data file: the whole document is level 1. No file
+/// of the game comes near it; the limit keeps every reader's recursion (and its stack) small.
+constexpr int kMaxJsonDepth = 256;
+/// The largest data file read, in bytes (64 MB).
+constexpr std::uintmax_t kMaxDataFileBytes = 64u << 20;
+
+/// Parses JSON text; every mistake gives the line and column (counted in bytes from 1) of where
+/// it starts. Besides malformed JSON, it refuses what the library would take silently or not at
+/// all: a number beyond the range of a double, a key repeated in one object (named), bytes
+/// after the value (a NUL byte included), and nesting deeper than kMaxJsonDepth. `source`
+/// names the text in errors.
 Result<json> parseJsonText(std::string_view text, const std::string& source);
-/// Reads a file and parses it as JSON.
+/// Reads a regular file of at most kMaxDataFileBytes and parses it as JSON. Anything else is
+/// refused without being read: a missing or unreadable file ("cannot open the file"), a
+/// directory ("is a directory"), a device or a pipe ("is not a regular file").
 Result<json> readJsonFile(const std::string& path);
+
+/// `text` safe to show or to store in a JSON string: every byte that is not part of well-formed
+/// UTF-8, and every ASCII control character, becomes "\xNN" (two upper-case hex digits). Paths
+/// given on the command line go through it before they reach a message, a report or a dump.
+std::string printable(std::string_view text);
 
 /// A key written into a JSON pointer ("~" and "/" escaped).
 std::string escapePointer(const std::string& key);

@@ -51,10 +51,32 @@ SceneObject* followPath(const Scope* scope, SceneObject* start, const std::strin
   return at;
 }
 
+/// Places in the file kept as a tree: each one is its parent and the step from it. What is kept
+/// for later (an object's place, a component's fields) costs one step, however deep it lies; the
+/// JSON pointer is spelled out only while its value is read or for a message.
+class Places {
+ public:
+  static constexpr size_t kTop = static_cast<size_t>(-1);  // the document itself
+  size_t add(size_t parent, std::string step) {
+    steps_.push_back({parent, std::move(step)});
+    return steps_.size() - 1;
+  }
+  std::string pointer(size_t place) const {
+    std::vector<const std::string*> path;
+    for (size_t at = place; at != kTop; at = steps_[at].first) path.push_back(&steps_[at].second);
+    std::string out;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) out += **it;
+    return out;
+  }
+
+ private:
+  std::vector<std::pair<size_t, std::string>> steps_;
+};
+
 struct PendingFields {
   Component* component;
   const json* data;
-  std::string pointer;
+  size_t place;
   const Scope* scope;
   std::string file;
   bool isOverride;
@@ -102,8 +124,24 @@ class Loader : public LoadContext {
     }
   }
 
-  /// Creates the object tree of `j` under `parent`; prototypes when building a template.
-  SceneObject* createObject(const json& j, SceneObject* parent, const std::string& ptr, const Scope* scope) {
+  /// Creates the object tree of `j` (at `place`) under `parent`; prototypes when building a
+  /// template. The recursion is as deep as the file's nesting, which the reader bounds.
+  SceneObject* createObject(const json& j, SceneObject* parent, size_t place, const Scope* scope) {
+    SceneObject* o = readObject(j, parent, place, scope);
+    if (j.contains("children")) {
+      const json& ch = j["children"];
+      pointer = places_.pointer(place) + "/children";
+      if (!ch.is_array()) fail("expected a list of objects, got " + jsonTypeName(ch));
+      for (size_t i = 0; i < ch.size(); ++i) createObject(ch[i], o, places_.add(place, "/children/" + std::to_string(i)), scope);
+    }
+    if (j.contains("overrides")) readOverrides(j["overrides"], o, places_.add(place, "/overrides"), scope);
+    return o;
+  }
+
+  /// The object of `j` itself, without its children and overrides; its pointer lives only as
+  /// long as this call, so that an object's children do not each hold a copy of it.
+  SceneObject* readObject(const json& j, SceneObject* parent, size_t place, const Scope* scope) {
+    const std::string ptr = places_.pointer(place);
     pointer = ptr;
     if (!j.is_object()) fail("expected an object description, got " + jsonTypeName(j));
     static const std::set<std::string> known = {"name", "tag", "layer", "active", "position", "rotation", "scale",
@@ -135,7 +173,7 @@ class Loader : public LoadContext {
       pointer = ptr + "/overrides";
       fail("\"overrides\" only applies to an object made from a template");
     }
-    origin_[o] = ptr;
+    origin_[o] = place;
     if (j.contains("tag")) {
       std::string tag = readString(j, "tag", ptr);
       if (!Layers::current().hasTag(tag)) fail("unknown tag \"" + tag + "\" (the project file lists the tags)");
@@ -173,6 +211,7 @@ class Loader : public LoadContext {
       pointer = ptr + "/components";
       if (!comps.is_array()) fail("expected a list of components, got " + jsonTypeName(comps));
       for (size_t i = 0; i < comps.size(); ++i) {
+        size_t cplace = places_.add(place, "/components/" + std::to_string(i));
         std::string cptr = ptr + "/components/" + std::to_string(i);
         pointer = cptr;
         const json& c = comps[i];
@@ -184,30 +223,24 @@ class Loader : public LoadContext {
           fail("unknown component type \"" + c["type"].get<std::string>() + "\"");
         }
         Component* comp = o->addComponent(*t);
-        pending_.push_back({comp, &c, cptr, scope, file_, false});
+        pending_.push_back({comp, &c, cplace, scope, file_, false});
       }
     }
-    if (j.contains("children")) {
-      const json& ch = j["children"];
-      pointer = ptr + "/children";
-      if (!ch.is_array()) fail("expected a list of objects, got " + jsonTypeName(ch));
-      for (size_t i = 0; i < ch.size(); ++i) createObject(ch[i], o, ptr + "/children/" + std::to_string(i), scope);
-    }
-    if (j.contains("overrides")) readOverrides(j["overrides"], o, ptr + "/overrides", scope);
     return o;
   }
 
-  void readOverrides(const json& ov, SceneObject* instance, const std::string& ptr, const Scope* scope) {
+  void readOverrides(const json& ov, SceneObject* instance, size_t place, const Scope* scope) {
+    const std::string ptr = places_.pointer(place);
     pointer = ptr;
     if (!ov.is_object()) fail("expected an object {\"<path in the template>\": {\"<Component>\": {fields}}}, got " + jsonTypeName(ov));
     for (auto it = ov.begin(); it != ov.end(); ++it) {
+      size_t oplace = places_.add(place, "/" + escapePointer(it.key()));
       std::string optr = ptr + "/" + escapePointer(it.key());
       pointer = optr;
       SceneObject* target = followPath(nullptr, instance, it.key(), "the template has no object at \"" + it.key() + "\"", *this);
       if (!it.value().is_object()) fail("expected an object of component types, got " + jsonTypeName(it.value()));
       for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
-        std::string cptr = optr + "/" + escapePointer(ct.key());
-        pointer = cptr;
+        pointer = optr + "/" + escapePointer(ct.key());
         if (ct.key() == "active") {
           if (!ct.value().is_boolean()) fail("expected true or false, got " + jsonTypeName(ct.value()));
           activity_.emplace_back(target, ct.value().get<bool>());
@@ -221,7 +254,7 @@ class Loader : public LoadContext {
           }
         if (!comp) fail("object \"" + it.key() + "\" of the template has no " + ct.key() + " component");
         if (!ct.value().is_object()) fail("expected an object of fields, got " + jsonTypeName(ct.value()));
-        pending_.push_back({comp, &ct.value(), cptr, scope, file_, true});
+        pending_.push_back({comp, &ct.value(), places_.add(oplace, "/" + escapePointer(ct.key())), scope, file_, true});
       }
     }
   }
@@ -230,8 +263,9 @@ class Loader : public LoadContext {
     scope_ = p.scope;
     self_ = p.component->object();
     const TypeInfo& t = p.component->type();
+    const std::string base = places_.pointer(p.place);
     for (auto it = p.data->begin(); it != p.data->end(); ++it) {
-      pointer = p.pointer + "/" + escapePointer(it.key());
+      pointer = base + "/" + escapePointer(it.key());
       if (!p.isOverride && it.key() == "type") continue;
       if (it.key() == "enabled") {
         if (!it.value().is_boolean()) fail("expected true or false, got " + jsonTypeName(it.value()));
@@ -264,27 +298,28 @@ class Loader : public LoadContext {
 
   /// Required references and component checks, for every component of the given trees.
   void validate(const std::vector<SceneObject*>& tops) {
-    std::function<void(SceneObject*, const std::string&)> walk = [&](SceneObject* o, const std::string& inherited) {
+    // An object made from a template has no place of its own below the instance's.
+    std::function<void(SceneObject*, size_t)> walk = [&](SceneObject* o, size_t inherited) {
       auto it = origin_.find(o);
-      std::string where = it != origin_.end() ? it->second : inherited;
+      size_t where = it != origin_.end() ? it->second : inherited;
       for (auto& c : o->components()) {
         for (auto& f : c->type().fields) {
           if ((f.flags & kRequired) && f.empty(*c)) {
-            pointer = where;
+            pointer = places_.pointer(where);
             fail(c->typeName() + " on \"" + o->path() + "\" needs its field \"" + f.name + "\" set");
           }
         }
         if (c->type().validate) {
           std::string problem = c->type().validate(*c);
           if (!problem.empty()) {
-            pointer = where;
+            pointer = places_.pointer(where);
             fail(c->typeName() + " on \"" + o->path() + "\": " + problem);
           }
         }
       }
       for (auto* ch : o->children()) walk(ch, where);
     };
-    for (auto* t : tops) walk(t, "");
+    for (auto* t : tops) walk(t, Places::kTop);
   }
 
   std::string readString(const json& j, const char* key, const std::string& ptr) {
@@ -310,7 +345,8 @@ class Loader : public LoadContext {
   std::vector<std::pair<SceneObject*, bool>> activity_;
   std::vector<std::pair<Component*, bool>> enabled_;
   std::vector<SceneObject*> keep_;
-  std::map<const SceneObject*, std::string> origin_;
+  Places places_;
+  std::map<const SceneObject*, size_t> origin_;  // the place of each object the file describes
   std::vector<SceneObject*> made_;  // top objects made so far (a template's root prototype)
 };
 
@@ -361,7 +397,7 @@ Result<> loadTemplate(Engine& engine, const std::string& name) {
     if (!root.contains("object")) failAt("", "a template needs an \"object\"");
     loader.readMaterials(root);
     Scope scope;
-    SceneObject* top = loader.createObject(root["object"], nullptr, "/object", &scope);
+    SceneObject* top = loader.createObject(root["object"], nullptr, loader.places_.add(Places::kTop, "/object"), &scope);
     scope.tops.push_back(top);
     loader.readAllFields();
     for (auto& [o, on] : loader.activity_) o->setActive(on);
@@ -388,7 +424,7 @@ Result<> buildLevel(Engine& engine, const LevelData& data) {
     Scope scope;
     const json& objs = root["objects"];
     for (size_t i = 0; i < objs.size(); ++i)
-      scope.tops.push_back(loader.createObject(objs[i], nullptr, "/objects/" + std::to_string(i), &scope));
+      scope.tops.push_back(loader.createObject(objs[i], nullptr, loader.places_.add(Places::kTop, "/objects/" + std::to_string(i)), &scope));
     loader.readAllFields();
     loader.validate(scope.tops);
     for (auto* k : loader.keep_) engine.keepOnLoad(k);

@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/output_file.h"
 #include "platform/render/font.h"
 #include "platform/render/overlay.h"
 #include "platform/render/primitives.h"
@@ -1164,8 +1165,12 @@ std::string Renderer::writePng(const std::string& path) {
   if (pixels.empty()) return "nothing has been drawn yet";
   // The window has no use for alpha; store the picture opaque.
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
-  if (!stbi_write_png(path.c_str(), w, h, 4, pixels.data(), w * 4)) return "cannot write " + path;
-  return {};
+  // Encoded in memory and written by the one checked writer: stb's own file writing does not
+  // notice a full disk.
+  std::string png;
+  auto append = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), static_cast<size_t>(size)); };
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, pixels.data(), w * 4)) return printable(path) + ": cannot encode the picture";
+  return writeOutputFile(path, png).message();
 }
 
 }  // namespace bm
