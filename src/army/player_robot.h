@@ -37,6 +37,8 @@ class PlayerRobot : public Component {
   static constexpr int kRobotLayer = 6;
   /// Local x of slot 0 in a row's slot holder; slot k lies at spacing * k + kFirstSlotX.
   static constexpr float kFirstSlotX = -2.1f;
+  /// The most starting rows a level may ask for (20,000 robots in full rows).
+  static constexpr int kMaxStartRows = 2500;
 
   // ---- level values and shared state, in the order the level format lists them
   Ref<TrackPath> trackPath;
@@ -51,7 +53,7 @@ class PlayerRobot : public Component {
   std::vector<float> verticalDistance;
   std::vector<float> eulerY;
   int rowCount = 0;  // unused
-  int robotPerRow = 0;
+  int robotPerRow = 0;  // 0 .. kRowSlots; 0 leaves the starting rows empty
   bool reachedFinish = false;  // unused
   Ref<FloatingJoystick> joystick;
   float verticalSpeed = 5.f;
@@ -68,7 +70,7 @@ class PlayerRobot : public Component {
   float leftBorder = 0.f;
   float rightBorder = 0.f;
   Template singleRobot;
-  int startRow = 5;
+  int startRow = 5;  // 0 .. kMaxStartRows
   float distBTWRobotsInRow = 0.6f;
   Vec3 robotsScale{0.35f, 0.35f, 0.35f};
   float distBTWRobots = 0.6f;

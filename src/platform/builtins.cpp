@@ -36,7 +36,15 @@ Material* MeshRenderer::ownMaterial(size_t i) {
   return materials[i].get();
 }
 
-std::string MeshRenderer::check() const { return model.empty() ? "needs a model" : ""; }
+// A renderer without a model would draw nothing at all: a level that forgets the model (or a
+// template that leaves it for overrides that never come) is told so instead.
+std::string MeshRenderer::check() const { return model ? "" : "needs a model"; }
+
+std::string LineRenderer::check() const {
+  if (positions.size() > kMaxPositions)
+    return "has " + std::to_string(positions.size()) + " positions; a line has at most " + std::to_string(kMaxPositions);
+  return "";
+}
 
 void LineRenderer::SetPosition(int i, const Vec3& p) {
   if (i >= 0 && i < positionCount()) positions[static_cast<size_t>(i)] = p;
@@ -57,7 +65,6 @@ std::optional<float> Effect::burstAge(double now) const {
 
 std::string Effect::check() const {
   if (lifetime <= 0.f) return "lifetime must be above 0";
-  if (count < 0) return "count must be at least 0";
   return "";
 }
 
@@ -72,6 +79,11 @@ Camera* Camera::main() {
     }
   });
   return tagged ? tagged : first;
+}
+
+std::string Camera::check() const {
+  if (!(farClip > nearClip)) return "farClip must lie beyond nearClip";
+  return "";
 }
 
 float Canvas::scale() const {
@@ -115,6 +127,14 @@ ScreenRect UiRect::screenRect() const {
   r.min = {p.min.x + lo.x, p.max.y - (lo.y + sz.y)};
   r.max = {p.min.x + lo.x + sz.x, p.max.y - lo.y};
   return r;
+}
+
+std::string UiRect::check() const {
+  for (int i = 0; i < 2; ++i) {
+    if (anchorMin[i] > anchorMax[i]) return "anchorMin must not lie beyond anchorMax";
+    if (anchorMin[i] == anchorMax[i] && size[i] < 0.f) return "size must be at least 0 where the anchors meet";
+  }
+  return "";
 }
 
 Vec2 WorldImage::worldSize() const {

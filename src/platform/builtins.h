@@ -27,14 +27,15 @@ class Animator : public Component {
 
   void SetBool(const std::string& name, bool value) { flags[name] = value; }
   bool GetBool(const std::string& name) const;
-  static void describe(FieldList<Animator>& f) { f.field("flags", &Animator::flags).field("speed", &Animator::speed); }
+  static void describe(FieldList<Animator>& f) { f.field("flags", &Animator::flags).field("speed", &Animator::speed, atLeast(0)); }
 };
 
-/// Draws a model (from content/models) with one material per material slot.
+/// Draws a model (from content/models) with one material per material slot. A level's renderer
+/// must name a model; the model is read when the level loads.
 class MeshRenderer : public Component {
  public:
   static constexpr const char* kTypeName = "MeshRenderer";
-  std::string model;
+  ModelRef model;
   std::vector<MaterialRef> materials;  // shared: changing one changes every user
   bool castShadows = true;
 
@@ -45,6 +46,7 @@ class MeshRenderer : public Component {
   template <class C>
   static void describeInto(FieldList<C>& f) {
     f.field("model", &MeshRenderer::model).field("materials", &MeshRenderer::materials).field("castShadows", &MeshRenderer::castShadows);
+    f.validate(&MeshRenderer::check);
   }
   static void describe(FieldList<MeshRenderer>& f) { describeInto(f); }
   std::string check() const;
@@ -73,10 +75,14 @@ class LineRenderer : public Component {
   int positionCount() const { return static_cast<int>(positions.size()); }
   void setPositionCount(int n) { positions.resize(n < 0 ? 0 : static_cast<size_t>(n), Vec3(0.f)); }
   void SetPosition(int i, const Vec3& p);
+  /// The most positions a level may give a line.
+  static constexpr size_t kMaxPositions = 10000;
+  /// At most kMaxPositions positions.
+  std::string check() const;
   static void describe(FieldList<LineRenderer>& f) {
-    f.field("positions", &LineRenderer::positions).field("startWidth", &LineRenderer::startWidth)
-        .field("endWidth", &LineRenderer::endWidth).field("color", &LineRenderer::color)
-        .field("useWorldSpace", &LineRenderer::useWorldSpace);
+    f.field("positions", &LineRenderer::positions).field("startWidth", &LineRenderer::startWidth, atLeast(0))
+        .field("endWidth", &LineRenderer::endWidth, atLeast(0)).field("color", &LineRenderer::color)
+        .field("useWorldSpace", &LineRenderer::useWorldSpace).validate(&LineRenderer::check);
   }
 };
 
@@ -86,9 +92,11 @@ class LineRenderer : public Component {
 class Effect : public Component {
  public:
   static constexpr const char* kTypeName = "Effect";
+  /// The most particles one burst may have.
+  static constexpr int kMaxCount = 5000;
   std::string style = "burst";  // burst, sparks, confetti, smoke
   Vec4 color{1.f, 0.8f, 0.2f, 1.f};
-  int count = 24;
+  int count = 24;        // particles, 0 .. kMaxCount
   float speed = 3.f;     // metres per second of the fastest particle
   float size = 0.15f;    // metres
   float lifetime = 0.8f; // seconds, above 0
@@ -104,8 +112,8 @@ class Effect : public Component {
   std::optional<float> burstAge(double now) const;
   std::string check() const;
   static void describe(FieldList<Effect>& f) {
-    f.field("style", &Effect::style).field("color", &Effect::color).field("count", &Effect::count)
-        .field("speed", &Effect::speed).field("size", &Effect::size).field("lifetime", &Effect::lifetime)
+    f.field("style", &Effect::style).field("color", &Effect::color).field("count", &Effect::count, inRange(0, kMaxCount))
+        .field("speed", &Effect::speed, atLeast(0)).field("size", &Effect::size, atLeast(0)).field("lifetime", &Effect::lifetime)
         .field("loop", &Effect::loop).field("plays", &Effect::plays).operation("Replay", &Effect::Replay)
         .validate(&Effect::check);
   }
@@ -115,14 +123,16 @@ class Effect : public Component {
 class Camera : public Component {
  public:
   static constexpr const char* kTypeName = "Camera";
-  float fieldOfView = 60.f;  // vertical, degrees
-  float nearClip = 0.1f;
-  float farClip = 400.f;
+  float fieldOfView = 60.f;  // vertical, degrees, above 0 and below 180
+  float nearClip = 0.1f;     // world units, above 0
+  float farClip = 400.f;     // world units, beyond nearClip
   Vec4 clearColor{0.55f, 0.8f, 1.f, 1.f};
   static Camera* main();
+  /// farClip beyond nearClip.
+  std::string check() const;
   static void describe(FieldList<Camera>& f) {
-    f.field("fieldOfView", &Camera::fieldOfView).field("nearClip", &Camera::nearClip)
-        .field("farClip", &Camera::farClip).field("clearColor", &Camera::clearColor);
+    f.field("fieldOfView", &Camera::fieldOfView, above(0, 179)).field("nearClip", &Camera::nearClip, above(0))
+        .field("farClip", &Camera::farClip, above(0)).field("clearColor", &Camera::clearColor).validate(&Camera::check);
   }
 };
 
@@ -135,7 +145,7 @@ class Light : public Component {
   Vec4 ambient{0.42f, 0.45f, 0.52f, 1.f};
   bool shadows = true;
   static void describe(FieldList<Light>& f) {
-    f.field("color", &Light::color).field("intensity", &Light::intensity).field("ambient", &Light::ambient)
+    f.field("color", &Light::color).field("intensity", &Light::intensity, atLeast(0)).field("ambient", &Light::ambient)
         .field("shadows", &Light::shadows);
   }
 };
@@ -153,7 +163,7 @@ class Canvas : public Component {
   /// Pixels per reference unit for the current screen.
   float scale() const;
   static void describe(FieldList<Canvas>& f) {
-    f.field("referenceWidth", &Canvas::referenceWidth).field("referenceHeight", &Canvas::referenceHeight)
+    f.field("referenceWidth", &Canvas::referenceWidth, above(0)).field("referenceHeight", &Canvas::referenceHeight, above(0))
         .field("sortOrder", &Canvas::sortOrder);
   }
 };
@@ -179,9 +189,13 @@ class UiRect : public Component {
 
   /// This rectangle in window pixels, through its parents up to the canvas.
   ScreenRect screenRect() const;
+  /// A size of at least 0 in each direction where the anchors meet (where they are apart, a
+  /// negative size insets the rectangle from its anchors) and anchorMin not beyond anchorMax.
+  std::string check() const;
   static void describe(FieldList<UiRect>& f) {
-    f.field("anchorMin", &UiRect::anchorMin).field("anchorMax", &UiRect::anchorMax).field("pivot", &UiRect::pivot)
-        .field("anchoredPosition", &UiRect::anchoredPosition).field("size", &UiRect::size);
+    f.field("anchorMin", &UiRect::anchorMin, inRange(0, 1)).field("anchorMax", &UiRect::anchorMax, inRange(0, 1))
+        .field("pivot", &UiRect::pivot, inRange(0, 1)).field("anchoredPosition", &UiRect::anchoredPosition)
+        .field("size", &UiRect::size).validate(&UiRect::check);
   }
 };
 
@@ -209,7 +223,7 @@ class UiText : public Component {
   float fontSize = 36.f;  // reference pixels
   TextAlign alignment = TextAlign::Center;
   static void describe(FieldList<UiText>& f) {
-    f.field("text", &UiText::text).field("color", &UiText::color).field("fontSize", &UiText::fontSize)
+    f.field("text", &UiText::text).field("color", &UiText::color).field("fontSize", &UiText::fontSize, atLeast(0))
         .field("alignment", &UiText::alignment);
   }
 };
@@ -226,7 +240,7 @@ class WorldText : public Component {
   bool outline = true;
   bool faceCamera = true;
   static void describe(FieldList<WorldText>& f) {
-    f.field("text", &WorldText::text).field("color", &WorldText::color).field("fontSize", &WorldText::fontSize)
+    f.field("text", &WorldText::text).field("color", &WorldText::color).field("fontSize", &WorldText::fontSize, atLeast(0))
         .field("outline", &WorldText::outline).field("faceCamera", &WorldText::faceCamera);
   }
 };
@@ -280,7 +294,7 @@ class FloatingJoystick : public Component {
   float deadZone = 0.f;
   float Horizontal() const;
   static void describe(FieldList<FloatingJoystick>& f) {
-    f.field("radius", &FloatingJoystick::radius).field("deadZone", &FloatingJoystick::deadZone);
+    f.field("radius", &FloatingJoystick::radius, above(0)).field("deadZone", &FloatingJoystick::deadZone, inRange(0, 1));
   }
 };
 
@@ -346,7 +360,7 @@ class TrackPath : public Component {
   std::string check() const;
   static void describe(FieldList<TrackPath>& f) {
     f.field("points", &TrackPath::points).field("closed", &TrackPath::closed).field("spacing", &TrackPath::spacing)
-        .field("roadWidth", &TrackPath::roadWidth).validate(&TrackPath::check);
+        .field("roadWidth", &TrackPath::roadWidth, atLeast(0)).validate(&TrackPath::check);
   }
 
  private:

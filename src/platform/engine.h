@@ -113,6 +113,8 @@ class Engine {
   // --- templates
   SceneObject* createPrototype(const std::string& name, SceneObject* parent = nullptr);
   std::map<std::string, Template>& templates() { return templates_; }
+  /// Model definitions read so far, by name (see loadModel in level_loader.h).
+  std::map<std::string, std::shared_ptr<const ModelDef>>& models() { return models_; }
 
   // --- time and the frame
   TimeState& time() { return time_; }
@@ -183,6 +185,7 @@ class Engine {
   std::vector<Component*> updateList_, lateList_, physicsList_, startQueue_;
   std::vector<EngineSystem*> systems_;
   std::map<std::string, Template> templates_;
+  std::map<std::string, std::shared_ptr<const ModelDef>> models_;
   TimeState time_;
   RoutineScheduler routines_;
   bool profiling_ = false;

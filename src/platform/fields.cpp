@@ -1,5 +1,6 @@
 #include "platform/fields.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/object.h"
@@ -122,6 +123,28 @@ void FieldTraits<std::map<std::string, bool>>::load(std::map<std::string, bool>&
     out[it.key()] = it.value().get<bool>();
   }
   v = std::move(out);
+}
+
+namespace {
+// Whole numbers read as such ("8", not "8.0"); others with a float's precision ("0.1", not
+// "0.100000001").
+std::string boundText(double v) {
+  if (std::fabs(v) < 1e15 && v == std::floor(v)) return std::to_string(static_cast<long long>(v));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", v);
+  return text;
+}
+}  // namespace
+
+std::string FieldRange::text() const {
+  const bool bounded = max != std::numeric_limits<double>::infinity();
+  if (aboveMin) return "above " + boundText(min) + (bounded ? " and at most " + boundText(max) : "");
+  if (!bounded) return "at least " + boundText(min);
+  return "from " + boundText(min) + " to " + boundText(max);
+}
+
+void checkRange(double v, const FieldRange& r, LoadContext& c) {
+  if (!r.contains(v)) c.fail("expected a number " + r.text() + ", got " + boundText(v));
 }
 
 const FieldInfo* TypeInfo::field(const std::string& n) const {

@@ -19,6 +19,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -42,6 +43,23 @@ enum FieldFlags : unsigned {
   kRequired = 1u << 0,  // a reference the level must set
 };
 
+/// The values a number field accepts; each number of a vector field must lie in it. A level
+/// value outside it fails the load at its place. Bounds are in the field's own units.
+struct FieldRange {
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool aboveMin = false;  // min itself is refused (a size or mass that must be above 0)
+  bool contains(double v) const { return (aboveMin ? v > min : v >= min) && v <= max; }
+  /// "from 0 to 8", "at least 0", "above 0", "above 0 and at most 180".
+  std::string text() const;
+};
+/// From `min` to `max`, both included.
+constexpr FieldRange inRange(double min, double max) { return {min, max, false}; }
+/// `min` or more.
+constexpr FieldRange atLeast(double min) { return {min, std::numeric_limits<double>::infinity(), false}; }
+/// More than `min`, up to `max` included.
+constexpr FieldRange above(double min, double max = std::numeric_limits<double>::infinity()) { return {min, max, true}; }
+
 /// What field loading needs from the loader.
 class LoadContext {
  public:
@@ -51,8 +69,11 @@ class LoadContext {
   /// there, or when a name on the way is carried by more than one object.
   virtual SceneObject* resolveObject(const std::string& path) = 0;
   virtual MaterialRef material(const std::string& name) = 0;
-  /// Loads (once) and returns an object template by name; fails the load if missing.
+  /// Loads (once) and returns an object template by name; fails the load if missing, or if it
+  /// is a template still being built (a cycle of templates naming each other).
   virtual Template objectTemplate(const std::string& name) = 0;
+  /// Reads (once per engine) and returns a model by name; fails the load if it cannot be read.
+  virtual std::shared_ptr<const ModelDef> model(const std::string& name) = 0;
   std::string pointer;  // JSON pointer of the value being read
   [[noreturn]] void fail(const std::string& reason) const { failAt(pointer, reason); }
 };
@@ -270,6 +291,23 @@ struct FieldTraits<Template> : FieldTraitsBase<Template> {
   static bool empty(const Template& v) { return !v; }
 };
 
+/// A model name; the model is read as the field loads, so a missing or broken model fails the
+/// level. `null` or "" is no model.
+template <>
+struct FieldTraits<ModelRef> : FieldTraitsBase<ModelRef> {
+  static const char* kind() { return "model"; }
+  static void load(ModelRef& v, const json& j, LoadContext& c) {
+    if (j.is_null() || (j.is_string() && j.get<std::string>().empty())) {
+      v = {};
+      return;
+    }
+    if (!j.is_string()) c.fail("expected a model name, got " + jsonTypeName(j));
+    v = {j.get<std::string>(), c.model(j.get<std::string>())};
+  }
+  static json dump(const ModelRef& v, const DumpContext&) { return v.name; }
+  static bool empty(const ModelRef& v) { return !v; }
+};
+
 /// Routine handles are run-time state: never in level data; the dump tells set or empty.
 template <>
 struct FieldTraits<Routine> {
@@ -326,12 +364,31 @@ struct FieldTraits<std::map<std::string, bool>> : FieldTraitsBase<std::map<std::
   static json dump(const std::map<std::string, bool>& v, const DumpContext&) { return json(v); }
 };
 
+/// Fails the load at `c.pointer` (for a vector, at its element) unless every number of `v`
+/// lies in `r`. Only numbers and vectors of numbers have a range.
+void checkRange(double v, const FieldRange& r, LoadContext& c);
+template <class V>
+void checkRange(const V& v, const FieldRange& r, LoadContext& c) {
+  if constexpr (std::is_arithmetic_v<V>) {
+    checkRange(static_cast<double>(v), r, c);
+  } else {
+    static_assert(std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3>, "a range applies to numbers and vectors");
+    std::string base = c.pointer;
+    for (int i = 0; i < V::length(); ++i) {
+      c.pointer = base + "/" + std::to_string(i);
+      checkRange(static_cast<double>(v[i]), r, c);
+    }
+    c.pointer = base;
+  }
+}
+
 // ---- type descriptions ----------------------------------------------------------------------
 
 struct FieldInfo {
   std::string name;
   std::string kind;
   unsigned flags = 0;
+  std::optional<FieldRange> range;  // the values a number field accepts
   std::function<void(Component&, const json&, LoadContext&)> load;
   std::function<json(const Component&, const DumpContext&)> dump;
   std::function<void(Component& dst, const Component& src, const CloneMap&)> copy;
@@ -362,23 +419,14 @@ class FieldList {
 
   template <class V, class Owner>
   FieldList& field(const char* name, V Owner::*member, unsigned flags = 0) {
-    static_assert(std::is_base_of_v<Owner, C>);
-    FieldInfo f;
-    f.name = name;
-    f.kind = FieldTraits<V>::kind();
-    f.flags = flags;
-    f.load = [member](Component& c, const json& j, LoadContext& ctx) {
-      FieldTraits<V>::load(static_cast<C&>(c).*member, j, ctx);
-    };
-    f.dump = [member](const Component& c, const DumpContext& d) {
-      return FieldTraits<V>::dump(static_cast<const C&>(c).*member, d);
-    };
-    f.copy = [member](Component& dst, const Component& src, const CloneMap& m) {
-      FieldTraits<V>::copy(static_cast<C&>(dst).*member, static_cast<const C&>(src).*member, m);
-    };
-    f.empty = [member](const Component& c) { return FieldTraits<V>::empty(static_cast<const C&>(c).*member); };
-    t_.fields.push_back(std::move(f));
-    return *this;
+    return add(name, member, flags, std::nullopt);
+  }
+  /// A number (or vector) field whose level values must lie in `range`.
+  template <class V, class Owner>
+  FieldList& field(const char* name, V Owner::*member, FieldRange range, unsigned flags = 0) {
+    static_assert(std::is_arithmetic_v<V> || std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3>,
+                  "a range applies to numbers and vectors");
+    return add(name, member, flags, range);
   }
 
   /// A public operation callable by name (UI buttons, level bindings, input scripts).
@@ -401,6 +449,31 @@ class FieldList {
   }
 
  private:
+  template <class V, class Owner>
+  FieldList& add(const char* name, V Owner::*member, unsigned flags, std::optional<FieldRange> range) {
+    static_assert(std::is_base_of_v<Owner, C>);
+    FieldInfo f;
+    f.name = name;
+    f.kind = FieldTraits<V>::kind();
+    f.flags = flags;
+    f.range = range;
+    f.load = [member, range](Component& c, const json& j, LoadContext& ctx) {
+      V& v = static_cast<C&>(c).*member;
+      FieldTraits<V>::load(v, j, ctx);
+      if constexpr (std::is_arithmetic_v<V> || std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3>)
+        if (range) checkRange(v, *range, ctx);
+    };
+    f.dump = [member](const Component& c, const DumpContext& d) {
+      return FieldTraits<V>::dump(static_cast<const C&>(c).*member, d);
+    };
+    f.copy = [member](Component& dst, const Component& src, const CloneMap& m) {
+      FieldTraits<V>::copy(static_cast<C&>(dst).*member, static_cast<const C&>(src).*member, m);
+    };
+    f.empty = [member](const Component& c) { return FieldTraits<V>::empty(static_cast<const C&>(c).*member); };
+    t_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   TypeInfo& t_;
 };
 

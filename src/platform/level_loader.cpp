@@ -1,10 +1,12 @@
 #include "platform/level_loader.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
 #include "platform/engine.h"
 #include "platform/fields.h"
+#include "platform/model.h"
 
 namespace bm {
 namespace {
@@ -14,26 +16,39 @@ struct Scope {
   std::vector<SceneObject*> tops;
 };
 
-/// Follows `path` (names joined by "/"; "" and "." stay, ".." goes up) from `start`, or from
-/// the scope's tops when `start` is null. Fails at `c.pointer` when nothing is there (with
-/// `missing` as the reason) or when a name on the way is carried by more than one object.
-SceneObject* followPath(const Scope* scope, SceneObject* start, const std::string& path, const std::string& missing,
-                        const LoadContext& c) {
-  static const std::vector<SceneObject*> kNone;
-  SceneObject* at = start;
-  bool moved = start != nullptr;
+/// The names of a path: names joined by single "/"s. Paths stay inside the file (or the
+/// template) and name objects below where they start, so ".." is refused, and so are empty
+/// names (a "/" at either end or doubled) and "." (`dotRule` says where one may stand). `shown`
+/// is the path as written, for the message; failures are at `c.pointer`.
+std::vector<std::string> pathNames(const std::string& path, const std::string& shown, const char* dotRule,
+                                   const LoadContext& c) {
+  if (path.empty()) c.fail("path \"" + shown + "\" names no object (null means none)");
+  std::vector<std::string> names;
   size_t pos = 0;
   while (pos <= path.size()) {
     size_t slash = path.find('/', pos);
     if (slash == std::string::npos) slash = path.size();
     std::string part = path.substr(pos, slash - pos);
     pos = slash + 1;
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (!at || !at->parent()) c.fail(missing);
-      at = at->parent();
-      continue;
-    }
+    if (part.empty()) c.fail("path \"" + shown + "\" has an empty name (names are joined by single \"/\", none at either end)");
+    if (part == "..") c.fail("path \"" + shown + "\" uses \"..\": a path names objects below where it starts, never above");
+    if (part == ".") c.fail("path \"" + shown + "\" has a \".\" inside it: " + dotRule);
+    names.push_back(std::move(part));
+  }
+  return names;
+}
+
+constexpr const char* kFieldDotRule = "\".\" may only start a path (\".\" or \"./Child\")";
+constexpr const char* kOverrideDotRule = "override paths start at the template's root (\"\" for the root, \"Child/Part\" below it)";
+
+/// Follows `names` from `start`, or from the scope's tops when `start` is null. Fails at
+/// `c.pointer` when nothing is there (with `missing` as the reason) or when a name on the way
+/// is carried by more than one object.
+SceneObject* followPath(const Scope* scope, SceneObject* start, const std::vector<std::string>& names,
+                        const std::string& path, const std::string& missing, const LoadContext& c) {
+  static const std::vector<SceneObject*> kNone;
+  SceneObject* at = start;
+  for (const std::string& part : names) {
     const std::vector<SceneObject*>& among = at ? at->children() : (scope ? scope->tops : kNone);
     SceneObject* match = nullptr;
     int count = 0;
@@ -45,9 +60,7 @@ SceneObject* followPath(const Scope* scope, SceneObject* start, const std::strin
     if (count == 0) c.fail(missing);
     if (count > 1) c.fail("ambiguous: " + std::to_string(count) + " objects named \"" + part + "\" (path \"" + path + "\")");
     at = match;
-    moved = true;
   }
-  if (!moved) c.fail(missing);
   return at;
 }
 
@@ -73,6 +86,9 @@ class Places {
   std::vector<std::pair<size_t, std::string>> steps_;
 };
 
+class Loader;
+Result<> loadTemplateFor(Engine& engine, const std::string& name, const Loader* outer);
+
 struct PendingFields {
   Component* component;
   const json* data;
@@ -93,10 +109,11 @@ class Loader : public LoadContext {
       return self_;
     }
     if (path.rfind("./", 0) == 0) {
+      std::vector<std::string> names = pathNames(path.substr(2), path, kFieldDotRule, *this);
       if (!self_) fail(missing);
-      return followPath(nullptr, self_, path.substr(2), missing, *this);
+      return followPath(nullptr, self_, names, path, missing, *this);
     }
-    return followPath(scope_, nullptr, path, missing, *this);
+    return followPath(scope_, nullptr, pathNames(path, path, kFieldDotRule, *this), path, missing, *this);
   }
 
   MaterialRef material(const std::string& name) override {
@@ -108,9 +125,29 @@ class Loader : public LoadContext {
   }
 
   Template objectTemplate(const std::string& name) override {
-    Result<> loaded = loadTemplate(engine_, name);
+    if (!engine_.templates().count(name)) {
+      // A template that a loader up this chain is still building would be built again inside
+      // itself, without end: that is a cycle, whether a template names itself or a few name
+      // each other in a ring. A fully loaded template is simply used.
+      std::vector<std::string> building;
+      for (const Loader* l = this; l; l = l->outer_)
+        if (!l->templateName_.empty()) building.insert(building.begin(), l->templateName_);
+      auto first = std::find(building.begin(), building.end(), name);
+      if (first != building.end()) {
+        std::string cycle;
+        for (auto it = first; it != building.end(); ++it) cycle += *it + " -> ";
+        fail("template cycle: " + cycle + name + " (a template cannot name itself, directly or through others)");
+      }
+    }
+    Result<> loaded = loadTemplateFor(engine_, name, this);
     if (!loaded) fail(loaded.message());
     return engine_.templates().at(name);
+  }
+
+  std::shared_ptr<const ModelDef> model(const std::string& name) override {
+    Result<std::shared_ptr<const ModelDef>> read = loadModel(engine_, name);
+    if (!read) fail(read.message());
+    return *read;
   }
 
   void readMaterials(const json& root) {
@@ -237,7 +274,10 @@ class Loader : public LoadContext {
       size_t oplace = places_.add(place, "/" + escapePointer(it.key()));
       std::string optr = ptr + "/" + escapePointer(it.key());
       pointer = optr;
-      SceneObject* target = followPath(nullptr, instance, it.key(), "the template has no object at \"" + it.key() + "\"", *this);
+      SceneObject* target = instance;
+      if (!it.key().empty())
+        target = followPath(nullptr, instance, pathNames(it.key(), it.key(), kOverrideDotRule, *this), it.key(),
+                            "the template has no object at \"" + it.key() + "\"", *this);
       if (!it.value().is_object()) fail("expected an object of component types, got " + jsonTypeName(it.value()));
       for (auto ct = it.value().begin(); ct != it.value().end(); ++ct) {
         pointer = optr + "/" + escapePointer(ct.key());
@@ -338,6 +378,8 @@ class Loader : public LoadContext {
   Engine& engine_;
   std::string file_;
   bool building_ = false;  // building a template's prototypes
+  std::string templateName_;       // the template being built, if any
+  const Loader* outer_ = nullptr;  // the loader whose field or object asked for this template
   const Scope* scope_ = nullptr;
   SceneObject* self_ = nullptr;
   std::map<std::string, MaterialRef> localMaterials_;
@@ -376,19 +418,19 @@ Result<LevelData> readLevelFile(const std::string& path) {
   return LevelData{path, std::move(*root)};
 }
 
-Result<> loadTemplate(Engine& engine, const std::string& name) {
+namespace {
+
+Result<> loadTemplateFor(Engine& engine, const std::string& name, const Loader* outer) {
   if (engine.templates().count(name)) return {};
-  bool safeName = !name.empty() && name.find("..") == std::string::npos && name.find('/') == std::string::npos &&
-                  name.find('\\') == std::string::npos;
-  if (!safeName)
-    return LoadError{engine.project().resolve(engine.project().templateDir), "",
-                     "\"" + name + "\" is not a template name (letters, digits, - and _ only)"};
+  if (!isAssetName(name)) return LoadError{engine.project().resolve(engine.project().templateDir), "", notAssetName(name, "template")};
   std::string file = engine.project().resolve(engine.project().templateDir + "/" + name + ".json");
   Result<json> read = readJsonFile(file);
   if (!read) return read.error();
   const json& root = *read;
   Loader loader(engine, file);
   loader.building_ = true;
+  loader.templateName_ = name;
+  loader.outer_ = outer;
   Result<> loaded = readingFile(file, [&] {
     if (!root.is_object()) failAt("", "expected a template {\"object\": {...}}, got " + jsonTypeName(root));
     for (auto it = root.begin(); it != root.end(); ++it)
@@ -409,6 +451,22 @@ Result<> loadTemplate(Engine& engine, const std::string& name) {
   }
   engine.templates()[name] = Template{name, loader.made_.front()};
   return {};
+}
+
+}  // namespace
+
+Result<> loadTemplate(Engine& engine, const std::string& name) { return loadTemplateFor(engine, name, nullptr); }
+
+Result<std::shared_ptr<const ModelDef>> loadModel(Engine& engine, const std::string& name) {
+  auto known = engine.models().find(name);
+  if (known != engine.models().end()) return known->second;
+  const Project& project = engine.project();
+  if (!isAssetName(name)) return LoadError{project.resolve(project.modelDir), "", notAssetName(name, "model")};
+  Result<ModelDef> read = loadModelFile(project.resolve(project.modelDir + "/" + name + ".json"));
+  if (!read) return read.error();
+  auto def = std::make_shared<const ModelDef>(std::move(*read));
+  engine.models()[name] = def;
+  return std::shared_ptr<const ModelDef>(def);
 }
 
 Result<> buildLevel(Engine& engine, const LevelData& data) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/assets.h"
 #include "platform/json_file.h"
 
 namespace bm {
@@ -28,6 +29,10 @@ Result<> buildLevel(Engine& engine, const LevelData& data);
 /// Loads the named template (from the project's template folder) into the engine's store, once.
 /// A template that fails leaves nothing behind: no prototypes and no entry in the store.
 Result<> loadTemplate(Engine& engine, const std::string& name);
+/// Reads the named model (from the project's model folder) into the engine's model store, once;
+/// every later call for that name returns the same definition. A model that cannot be read is
+/// not stored.
+Result<std::shared_ptr<const ModelDef>> loadModel(Engine& engine, const std::string& name);
 
 /// Reads a material description {"color": ..., "emission": ...} found at `pointer` of the file
 /// being read; a mistake raises a LoadFailure at its place.

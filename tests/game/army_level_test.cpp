@@ -80,3 +80,47 @@ TEST_F(ArmyTest, SteeringHardLeftThenRightKeepsTheRowsWithinTheirBorders) {
 
 }  // namespace
 }  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// The army's counts have ranges: out of them the level fails at the field, before any row is built.
+TEST_F(ArmyTest, CountsOutsideTheirRangeFailTheLevel) {
+  struct Case {
+    const char* field;
+    int value;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"robotPerRow", 1000000, "expected a number from 0 to 8, got 1000000"},
+      {"robotPerRow", 9, "from 0 to 8, got 9"},
+      {"robotPerRow", -1, "from 0 to 8, got -1"},
+      {"startRow", 1000000, "expected a number from 0 to 2500, got 1000000"},
+      {"startRow", -5, "from 0 to 2500"},
+      {"robotSizeForTank", -1, "from 0 to 20000"},
+  };
+  std::ifstream in(gameDataDir() + "/army.json");
+  const nlohmann::json base = nlohmann::json::parse(in);
+  for (const Case& c : cases) {
+    nlohmann::json level = base;
+    size_t army = 0;
+    for (size_t i = 0; i < level["objects"].size(); ++i)
+      if (level["objects"][i]["name"] == "Army") {
+        level["objects"][i]["components"][0][c.field] = c.value;
+        army = i;
+      }
+    std::string path = scratchFile("army_range.json");
+    std::ofstream(path) << level.dump();
+    Result<> loaded = engine.loadLevelFile(path);
+    ASSERT_FALSE(loaded) << c.field << " = " << c.value;
+    EXPECT_EQ(loaded.error().place, "/objects/" + std::to_string(army) + "/components/0/" + c.field) << loaded.message();
+    EXPECT_NE(loaded.error().reason.find(c.reason), std::string::npos) << loaded.message();
+  }
+  // The ends of the ranges load: no robots (the army's default) and the most starting rows.
+  loadArmy({{"robotPerRow", 0}, {"startRow", PlayerRobot::kMaxStartRows}});
+  EXPECT_EQ(army().rowsList.size(), static_cast<size_t>(PlayerRobot::kMaxStartRows));
+  EXPECT_EQ(army().robotSize, 0);
+}
+
+}  // namespace
+}  // namespace bm::test

@@ -385,3 +385,40 @@ TEST_F(PhysicsTest, AHandlerThatTakesAColliderOutOfPlayCancelsItsWaitingNotifica
 
 }  // namespace
 }  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// Sizes, radii and masses that no shape or body can have fail the level at their place.
+TEST_F(PhysicsTest, ImpossibleShapesAndMassesFailAtTheirPlace) {
+  struct Case {
+    const char* component;  // with its one wrong field
+    const char* place;      // below /objects/0/components/0
+    const char* reason;
+  };
+  const Case cases[] = {
+      {R"({"type": "SphereCollider", "radius": -0.5})", "/radius", "expected a number at least 0, got -0.5"},
+      {R"({"type": "BoxCollider", "size": [1, -2, 1]})", "/size/1", "at least 0, got -2"},
+      {R"({"type": "CapsuleCollider", "height": -1})", "/height", "at least 0"},
+      {R"({"type": "CapsuleCollider", "radius": -1})", "/radius", "at least 0"},
+      {R"({"type": "Rigidbody", "mass": 0})", "/mass", "expected a number above 0, got 0"},
+      {R"({"type": "Rigidbody", "mass": -3, "isKinematic": true})", "/mass", "above 0"},
+  };
+  for (const Case& c : cases) {
+    std::string path = scratchFile("shape.json");
+    std::ofstream(path) << R"({"objects": [{"name": "A", "components": [)" << c.component << "]}]}";
+    Result<> loaded = engine.loadLevelFile(path);
+    ASSERT_FALSE(loaded) << c.component;
+    EXPECT_EQ(loaded.error().place, std::string("/objects/0/components/0") + c.place) << loaded.message();
+    EXPECT_NE(loaded.error().reason.find(c.reason), std::string::npos) << loaded.message();
+  }
+  // Zero-sized shapes are allowed (a flat ground, a point trigger).
+  std::string path = scratchFile("flat.json");
+  std::ofstream(path) << R"({"objects": [{"name": "A", "components": [{"type": "BoxCollider", "size": [10, 0, 10]},
+      {"type": "SphereCollider", "radius": 0}, {"type": "Rigidbody", "mass": 0.001}]}]})";
+  Result<> flat = engine.loadLevelFile(path);
+  EXPECT_TRUE(flat) << flat.message();
+}
+
+}  // namespace
+}  // namespace bm::test

@@ -98,6 +98,63 @@ const BadLevel kBadLevels[] = {
      R"({"objects": [{"name": "R", "components": [{"type": "Recorder"}]},
                      {"name": "B", "components": [{"type": "UiButton", "target": "R", "operation": "Recorder.Pong"}]}]})",
      "/objects/1", "has no public operation \"Pong\""},
+
+    // Templates that name themselves, directly or in a ring, fail at the field closing the ring.
+    {"template naming itself", R"({"objects": [{"template": "loop"}]})", "/objects/0/template",
+     "loop.json: /object/components/0/spawn: template cycle: loop -> loop"},
+    {"two templates naming each other", R"({"objects": [{"template": "ring_a"}]})", "/objects/0/template",
+     "ring_b.json: /object/components/0/spawn: template cycle: ring_a -> ring_b -> ring_a"},
+    {"a ring reached from outside it", R"({"objects": [{"name": "S", "components": [{"type": "Spawner", "spawn": "ring_c"}]}]})",
+     "/objects/0/components/0/spawn", "ring_a.json: /object/components/0/spawn: template cycle: ring_b -> ring_a -> ring_b"},
+    {"template name leaving its folder", R"({"objects": [{"template": "../templates/unit"}]})", "/objects/0/template",
+     "\"../templates/unit\" is not a template name (letters, digits, - and _ only)"},
+
+    // Paths stay inside their file or clone, with one name between single slashes.
+    {"override going above the clone", R"({"objects": [{"template": "unit", "overrides": {"..": {"active": false}}}]})",
+     "/objects/0/overrides/..", "path \"..\" uses \"..\""},
+    {"override going up from a part", R"({"objects": [{"template": "unit", "overrides": {"Effect/..": {"active": false}}}]})",
+     "/objects/0/overrides/Effect~1..", "path \"Effect/..\" uses \"..\""},
+    {"override with a dot", R"({"objects": [{"template": "unit", "overrides": {"./": {"active": false}}}]})",
+     "/objects/0/overrides/.~1", "override paths start at the template's root"},
+    {"override with a trailing slash", R"({"objects": [{"template": "unit", "overrides": {"Effect/": {"active": false}}}]})",
+     "/objects/0/overrides/Effect~1", "path \"Effect/\" has an empty name"},
+    {"override of a part repeated below the root",
+     R"({"objects": [{"template": "nested_twins", "overrides": {"Head/Eye": {"Effect": {"count": 3}}}}]})",
+     "/objects/0/overrides/Head~1Eye", "ambiguous: 2 objects named \"Eye\" (path \"Head/Eye\")"},
+    {"reference going up", R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A/B/.."}]}]})",
+     "/objects/0/components/0/target", "uses \"..\""},
+    {"reference going up from its own object", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./.."}]}]})",
+     "/objects/0/components/0/target", "path \"./..\" uses \"..\""},
+    {"reference of nothing below its own object", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./"}]}]})",
+     "/objects/0/components/0/target", "path \"./\" names no object"},
+    {"empty reference", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": ""}]}]})",
+     "/objects/0/components/0/target", "path \"\" names no object (null means none)"},
+    {"reference with a leading slash", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "/A"}]}]})",
+     "/objects/0/components/0/target", "path \"/A\" has an empty name"},
+    {"reference with a doubled slash", R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A//B"}]}]})",
+     "/objects/0/components/0/target", "path \"A//B\" has an empty name"},
+    {"reference with a dot inside", R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A/./B"}]}]})",
+     "/objects/0/components/0/target", "\".\" may only start a path"},
+
+    // Models are read when the level loads.
+    {"model name leaving its folder",
+     R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "model": "../../../tmp/evil"}]}]})",
+     "/objects/0/components/0/model", "\"../../../tmp/evil\" is not a model name (letters, digits, - and _ only)"},
+    {"missing model", R"({"objects": [{"name": "A", "components": [{"type": "SkinnedMeshRenderer", "model": "ghost"}]}]})",
+     "/objects/0/components/0/model", "ghost.json: cannot open"},
+    {"broken model", R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "model": "broken"}]}]})",
+     "/objects/0/components/0/model", "broken.json: /parts/0/primitive: expected one of box"},
+    {"renderer without a model", R"({"objects": [{"name": "A", "children": [{"name": "M", "components": [{"type": "MeshRenderer"}]}]}]})",
+     "/objects/0/children/0", "MeshRenderer on \"A/M\": needs a model"},
+    {"camera whose far plane is not beyond its near plane",
+     R"({"objects": [{"name": "C", "components": [{"type": "Camera", "nearClip": 5, "farClip": 5}]}]})", "/objects/0",
+     "Camera on \"C\": farClip must lie beyond nearClip"},
+    {"rectangle of a negative size where its anchors meet",
+     R"({"objects": [{"name": "R", "components": [{"type": "UiRect", "anchorMin": [0, 0.5], "anchorMax": [1, 0.5], "size": [-20, -1]}]}]})",
+     "/objects/0", "UiRect on \"R\": size must be at least 0 where the anchors meet"},
+    {"rectangle with crossed anchors",
+     R"({"objects": [{"name": "R", "components": [{"type": "UiRect", "anchorMin": [0.8, 0], "anchorMax": [0.2, 1]}]}]})",
+     "/objects/0", "anchorMin must not lie beyond anchorMax"},
 };
 
 class LevelErrorsTest : public EngineTest, public ::testing::WithParamInterface<BadLevel> {};
@@ -116,6 +173,103 @@ TEST_P(LevelErrorsTest, NamesFilePlaceAndReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelErrorsTest, ::testing::ValuesIn(kBadLevels));
+
+// Counts, sizes and other numbers outside the range their field describes fail at their place.
+struct OutOfRange {
+  const char* component;
+  const char* field;
+  const char* value;
+  const char* place;   // below the field's own place ("" for the field itself)
+  const char* reason;
+};
+
+const OutOfRange kOutOfRange[] = {
+    {"Effect", "count", "200000000", "", "expected a number from 0 to 5000, got 200000000"},
+    {"Effect", "count", "-1", "", "from 0 to 5000, got -1"},
+    {"Effect", "size", "-0.5", "", "expected a number at least 0, got -0.5"},
+    {"LineRenderer", "startWidth", "-1", "", "at least 0"},
+    {"Camera", "fieldOfView", "0", "", "expected a number above 0 and at most 179, got 0"},
+    {"Camera", "fieldOfView", "180", "", "above 0 and at most 179, got 180"},
+    {"Camera", "nearClip", "0", "", "expected a number above 0, got 0"},
+    {"Canvas", "referenceWidth", "0", "", "above 0"},
+    {"UiText", "fontSize", "-2", "", "at least 0"},
+    {"WorldText", "fontSize", "-0.1", "", "at least 0, got -0.1"},
+    {"UiRect", "pivot", "[0.5, 1.5]", "/1", "expected a number from 0 to 1, got 1.5"},
+    {"FloatingJoystick", "deadZone", "2", "", "from 0 to 1"},
+    {"TrackPath", "roadWidth", "-7", "", "at least 0"},
+    {"Light", "intensity", "-1", "", "at least 0"},
+};
+
+class OutOfRangeTest : public EngineTest, public ::testing::WithParamInterface<OutOfRange> {};
+
+TEST_P(OutOfRangeTest, IsAnErrorAtItsPlace) {
+  const OutOfRange& c = GetParam();
+  Result<> loaded = loadLevelText(std::string(R"({"objects": [{"name": "A", "components": [{"type": ")") + c.component +
+                                  "\", \"" + c.field + "\": " + c.value + "}]}]}");
+  ASSERT_FALSE(loaded) << c.component << "." << c.field << " = " << c.value;
+  EXPECT_EQ(loaded.error().place, std::string("/objects/0/components/0/") + c.field + c.place) << loaded.message();
+  EXPECT_NE(loaded.error().reason.find(c.reason), std::string::npos) << loaded.message();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OutOfRangeTest, ::testing::ValuesIn(kOutOfRange));
+
+TEST_F(EngineTest, NumbersAtTheEndsOfTheirRangesLoad) {
+  Result<> loaded = loadLevelText(R"({"objects": [{"name": "A", "components": [
+      {"type": "Effect", "count": 5000, "size": 0, "speed": 0},
+      {"type": "Camera", "fieldOfView": 179, "nearClip": 0.001, "farClip": 0.002},
+      {"type": "UiRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [1, 0], "size": [-20, -40]},
+      {"type": "UiText", "fontSize": 0}, {"type": "FloatingJoystick", "deadZone": 1}]}]})");
+  ASSERT_TRUE(loaded) << loaded.message();
+  EXPECT_EQ(engine.find("A")->getComponent<Effect>()->count, Effect::kMaxCount);
+  EXPECT_EQ(engine.find("A")->getComponent<UiRect>()->size, Vec2(-20.f, -40.f)) << "stretched anchors may inset";
+}
+
+TEST_F(EngineTest, ALineHasABoundedNumberOfPositions) {
+  auto level = [](size_t n) {
+    std::string points;
+    for (size_t i = 0; i < n; ++i) points += std::string(i ? "," : "") + "[0, 0, 0]";
+    return R"({"objects": [{"name": "L", "components": [{"type": "LineRenderer", "positions": [)" + points + "]}]}]}";
+  };
+  Result<> most = loadLevelText(level(LineRenderer::kMaxPositions));
+  ASSERT_TRUE(most) << most.message();
+  Result<> tooMany = loadLevelText(level(LineRenderer::kMaxPositions + 1));
+  ASSERT_FALSE(tooMany);
+  EXPECT_EQ(tooMany.error().place, "/objects/0");
+  EXPECT_NE(tooMany.error().reason.find("has 10001 positions; a line has at most 10000"), std::string::npos) << tooMany.message();
+}
+
+// A template may name a template that is already loaded, however it was reached: only one still
+// being built makes a cycle.
+TEST_F(EngineTest, TemplatesNamingLoadedTemplatesAreNoCycle) {
+  Result<> loaded = loadLevelText(R"({"objects": [{"template": "unit"}, {"template": "diamond"},
+      {"name": "S", "components": [{"type": "Spawner", "spawn": "diamond"}]}]})");
+  ASSERT_TRUE(loaded) << loaded.message();
+  EXPECT_EQ(engine.find("Diamond/Right")->getComponent<Spawner>()->spawn.name, "unit");
+  EXPECT_EQ(engine.find("S")->getComponent<Spawner>()->spawn.root, engine.templates().at("diamond").root);
+  // A cycle that failed left none of its templates behind.
+  EXPECT_FALSE(loadLevelText(R"({"objects": [{"template": "ring_a"}]})"));
+  EXPECT_EQ(engine.templates().count("ring_a") + engine.templates().count("ring_b"), 0u);
+}
+
+// Model definitions are read once per engine and shared by every renderer that names them.
+TEST_F(EngineTest, ModelsAreReadOnceAndShared) {
+  std::string objects;
+  for (int i = 0; i < 50; ++i)
+    objects += std::string(i ? "," : "") + R"({"name": "R", "components": [{"type": "SkinnedMeshRenderer", "model": "robot"}]})";
+  ASSERT_TRUE(loadLevelText(R"({"objects": [)" + objects + "]}")) << "first level";
+  ASSERT_EQ(engine.models().size(), 1u);
+  const std::shared_ptr<const ModelDef> robot = engine.models().at("robot");
+  EXPECT_EQ(robot->findPart("head"), 1);
+  engine.forEachObject([&](SceneObject& o) { EXPECT_EQ(o.getComponent<SkinnedMeshRenderer>()->model.def, robot); });
+  // A second level and a cloned template use the same definition.
+  Result<> again = loadLevelText(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "model": "robot"}]}]})");
+  ASSERT_TRUE(again) << again.message();
+  EXPECT_EQ(engine.find("M")->getComponent<MeshRenderer>()->model.def, robot);
+  EXPECT_EQ(engine.instantiate(*engine.find("M"), nullptr)->getComponent<MeshRenderer>()->model.def, robot);
+  // One that could not be read is not kept: the level that names it fails every time.
+  EXPECT_FALSE(loadLevelText(R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "model": "ghost"}]}]})"));
+  EXPECT_EQ(engine.models().count("ghost"), 0u);
+}
 
 // Numbers that do not fit the field they are read into.
 struct BadNumber {

@@ -71,12 +71,21 @@ class Needy : public Component {
   static void describe(FieldList<Needy>& f) { f.field("needed", &Needy::needed, kRequired); }
 };
 
+/// Names a template, as an army names the robot it clones.
+class Spawner : public Component {
+ public:
+  static constexpr const char* kTypeName = "Spawner";
+  Template spawn;
+  static void describe(FieldList<Spawner>& f) { f.field("spawn", &Spawner::spawn); }
+};
+
 inline void registerTestComponents() {
   registerPlatformComponents();
   auto& r = ComponentRegistry::instance();
   r.ensure<Recorder>();
   r.ensure<Linker>();
   r.ensure<Needy>();
+  r.ensure<Spawner>();
 }
 
 inline std::string dataDir() { return BOTMARCH_TEST_DATA_DIR; }

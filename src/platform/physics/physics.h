@@ -99,10 +99,10 @@ class Collider : public Component {
 class BoxCollider : public Collider {
  public:
   static constexpr const char* kTypeName = "BoxCollider";
-  Vec3 size{1.f};
+  Vec3 size{1.f};  // edge lengths before the object's scale, each at least 0
   static void describe(FieldList<BoxCollider>& f) {
     describeInto(f);
-    f.field("size", &BoxCollider::size);
+    f.field("size", &BoxCollider::size, atLeast(0));
   }
 
  protected:
@@ -113,10 +113,10 @@ class BoxCollider : public Collider {
 class SphereCollider : public Collider {
  public:
   static constexpr const char* kTypeName = "SphereCollider";
-  float radius = 0.5f;
+  float radius = 0.5f;  // before the object's scale, at least 0
   static void describe(FieldList<SphereCollider>& f) {
     describeInto(f);
-    f.field("radius", &SphereCollider::radius);
+    f.field("radius", &SphereCollider::radius, atLeast(0));
   }
 
  protected:
@@ -128,11 +128,11 @@ class SphereCollider : public Collider {
 class CapsuleCollider : public Collider {
  public:
   static constexpr const char* kTypeName = "CapsuleCollider";
-  float radius = 0.5f;
-  float height = 2.f;
+  float radius = 0.5f;  // before the object's scale, at least 0
+  float height = 2.f;   // end to end, half-spheres included; at least 0
   static void describe(FieldList<CapsuleCollider>& f) {
     describeInto(f);
-    f.field("radius", &CapsuleCollider::radius).field("height", &CapsuleCollider::height);
+    f.field("radius", &CapsuleCollider::radius, atLeast(0)).field("height", &CapsuleCollider::height, atLeast(0));
   }
 
  protected:
@@ -154,7 +154,7 @@ struct EnumNames<Interpolation> {
 class Rigidbody : public Component {
  public:
   static constexpr const char* kTypeName = "Rigidbody";
-  float mass = 1.f;
+  float mass = 1.f;  // above 0, also while kinematic: game code may let the body go simulated
   bool useGravity = true;
   bool isKinematic = false;
   Interpolation interpolation = Interpolation::None;
@@ -169,7 +169,7 @@ class Rigidbody : public Component {
   void onCreate() override;
   ~Rigidbody() override;
   static void describe(FieldList<Rigidbody>& f) {
-    f.field("mass", &Rigidbody::mass).field("useGravity", &Rigidbody::useGravity)
+    f.field("mass", &Rigidbody::mass, above(0)).field("useGravity", &Rigidbody::useGravity)
         .field("isKinematic", &Rigidbody::isKinematic).field("interpolation", &Rigidbody::interpolation);
   }
 

@@ -66,28 +66,39 @@ void SceneView::addImage(WorldImage& im, draw::DrawList& out) {
   out.images.push_back(std::move(w));
 }
 
-const SceneView::ModelEntry* SceneView::model(const std::string& name) {
+const SceneView::ModelEntry* SceneView::model(const ModelRef& ref) {
+  if (!ref) return nullptr;  // no model: the level loader refuses that, game code may leave it so
+  auto it = models_.find(ref.name);
+  if (it != models_.end()) return it->second.id >= 0 ? &it->second : nullptr;
+  return &addModel(ref.name, *ref.def);
+}
+
+const SceneView::ModelEntry* SceneView::variant(const std::string& name) {
   auto it = models_.find(name);
   if (it != models_.end()) return it->second.id >= 0 ? &it->second : nullptr;
-  ModelEntry e;
+  // Variants are optional: one that is there but cannot be read is told once and not drawn.
   Result<ModelDef> r = loadModelFile(modelDir_ + "/" + name + ".json");
   if (!r.ok()) {
-    if (!warned_[name]) std::fprintf(stderr, "botmarch: %s\n", r.message().c_str());
-    warned_[name] = true;
-    models_[name] = e;
+    std::fprintf(stderr, "botmarch: %s\n", r.message().c_str());
+    models_[name] = ModelEntry{};
     return nullptr;
   }
-  e.def = *r;
+  return &addModel(name, *r);
+}
+
+const SceneView::ModelEntry& SceneView::addModel(const std::string& name, const ModelDef& def) {
+  ModelEntry e;
+  e.def = def;
   e.id = renderer_.registerModel(e.def);
   // Distant robots use the low-detail model when there is one.
-  bool variant = name.size() > 4 && (name.ends_with("_low") || name.ends_with("_far"));
-  if (!variant && std::filesystem::exists(modelDir_ + "/" + name + "_low.json"))
-    if (const ModelEntry* low = model(name + "_low")) e.lod = low->id;
-  if (!variant && std::filesystem::exists(modelDir_ + "/" + name + "_far.json"))
-    if (const ModelEntry* far = model(name + "_far")) e.far = far->id;
+  bool isVariant = name.size() > 4 && (name.ends_with("_low") || name.ends_with("_far"));
+  if (!isVariant && std::filesystem::exists(modelDir_ + "/" + name + "_low.json"))
+    if (const ModelEntry* low = variant(name + "_low")) e.lod = low->id;
+  if (!isVariant && std::filesystem::exists(modelDir_ + "/" + name + "_far.json"))
+    if (const ModelEntry* far = variant(name + "_far")) e.far = far->id;
   auto& slot = models_[name];
   slot = std::move(e);
-  return &slot;
+  return slot;
 }
 
 void SceneView::addRenderer(MeshRenderer& r, draw::DrawList& out, float dt) {

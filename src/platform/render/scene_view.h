@@ -39,7 +39,11 @@ class SceneView {
   };
   enum class Kind { None, Renderer, Line, Effect, Image, Text, Track, Light, Canvas };
   Kind kindOf(const Component& c) const;
-  const ModelEntry* model(const std::string& name);
+  /// The renderer's model, registered with the renderer on first use; null for none.
+  const ModelEntry* model(const ModelRef& ref);
+  /// A "<name>_low" / "<name>_far" variant read from the model folder; null when unreadable.
+  const ModelEntry* variant(const std::string& name);
+  const ModelEntry& addModel(const std::string& name, const ModelDef& def);
   void addImage(WorldImage& im, draw::DrawList& out);
   void addRenderer(MeshRenderer& r, draw::DrawList& out, float dt);
   void addRoad(TrackPath& t, draw::DrawList& out);
@@ -49,7 +53,6 @@ class SceneView {
   Renderer& renderer_;
   std::string modelDir_;
   std::map<std::string, ModelEntry> models_;
-  std::map<std::string, bool> warned_;
   std::set<std::string> unknownSprites_;  // warned about once each
   std::array<std::pair<const TypeInfo*, Kind>, 9> kinds_{};
   struct PoseSlot {
