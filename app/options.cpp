@@ -1,8 +1,14 @@
 #include "options.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace bm {
 
@@ -14,107 +20,174 @@ Usage: botmarch [options]
 Without --headless the game opens a window and plays from the first level.
 
   --headless             run without a window, sound or GPU (for tests and tools)
-  --level N              start at level N of the project's level list (default 0)
+  --level N              start at level N of the project's level list (default 0; N from 0 to
+                         9999, and it must be in the list)
   --level-file PATH      start with a level file that need not be in the level list
-  --frames N             stop after N frames (headless default 600; windowed: run until closed)
-  --dt SECONDS           fixed frame time (headless default 1/60; windowed default: real time)
+  --frames N             stop after N frames, N from 0 to 100000000 (headless default 600;
+                         windowed: run until closed, and N from 1)
+  --dt SECONDS           fixed frame time, 0.0001 to 1 (headless default 1/60; windowed
+                         default: real time)
   --input PATH           input script: joystick, pointer, "Mouse X", keys and button presses
                          by frame (see docs/input-script.md)
   --report PATH          write a JSON summary of the run at the end ("-" = standard output)
   --dump-scene PATH      write every scene object with its components' fields at the end, as JSON
   --content DIR          folder holding project.json (default: the game's content folder, or
                          the BOTMARCH_CONTENT environment variable)
-  --seed N               seed of the game's random numbers (default 1); every level load
-                         starts that level's draws afresh from it
-  --size WxH             window size in pixels (default 540x960, portrait)
+  --seed N               seed of the game's random numbers, 0 to 18446744073709551615
+                         (default 1); every level load starts that level's draws afresh from it
+  --size WxH             window size in pixels, each from 64 to 8192 (default 540x960, portrait)
   --fullscreen           fill the screen
   --mute                 no sound
   --screenshot PATH      windowed: write a PNG of the last frame (with --frames N) and exit
   --help                 show this text
+
+Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
+once. These cannot be combined: --level with --level-file; --headless with --fullscreen, --size
+or --screenshot; --size with --fullscreen. --screenshot needs --frames. --report, --dump-scene
+and --screenshot each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play, no display for a window), 2 for a wrong command line or wrong data.
 )";
 }
 
-bool parseOptions(int argc, char** argv, Options& o, std::string* error) {
-  auto need = [&](int& i, std::string_view flag, std::string& value) {
-    if (i + 1 >= argc) {
-      *error = std::string(flag) + " needs a value";
-      return false;
-    }
-    value = argv[++i];
-    return true;
-  };
-  auto toInt = [&](const std::string& s, long long& out, std::string_view flag) {
-    char* end = nullptr;
-    out = std::strtoll(s.c_str(), &end, 10);
-    if (s.empty() || *end != '\0' || out < 0) {
-      *error = std::string(flag) + " needs a whole number from 0, got \"" + s + "\"";
-      return false;
-    }
-    return true;
-  };
+namespace {
+
+// The limits the help text gives.
+constexpr long long kMaxFrames = 100'000'000;  // 19 days of play at 60 frames a second
+constexpr int kMaxLevel = 9999;
+constexpr double kMinDt = 0.0001, kMaxDt = 1.0;
+constexpr int kMinSide = 64, kMaxSide = 8192;
+
+/// A refused command line: CLI11 carries it out of its parse, and main prints it as it is.
+[[noreturn]] void refuse(const std::string& message) { throw CLI::ValidationError(message); }
+
+// Numbers are read here, not by CLI11: its own conversion (2.1) reads "010" as octal and "0x10"
+// as hex, and lets an unsigned value wrap ("-1") or stop at the largest one (a number past
+// 2^64). This takes decimal digits (and for floats a decimal fraction and exponent) and nothing
+// else, and refuses what does not fit the type.
+template <class T>
+bool readNumber(std::string_view text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc{} && stop == end && !text.empty();
+}
+
+template <class T>
+T numberIn(const std::string& option, const std::string& text, T min, T max, const char* what) {
+  T n{};
+  if (!readNumber(text, n) || !(n >= min && n <= max)) {  // written so that NaN fails too
+    std::ostringstream m;
+    m << option << " needs " << what << " from " << min << " to " << max << ", got \"" << text << "\"";
+    refuse(m.str());
+  }
+  return n;
+}
+
+/// "WxH" with both sides whole numbers in range, and nothing before, between or after.
+std::pair<int, int> sizeIn(const std::string& option, const std::string& text) {
+  size_t x = text.find_first_of("xX");
+  int w = 0, h = 0;
+  if (x == std::string::npos || !readNumber(std::string_view(text).substr(0, x), w) ||
+      !readNumber(std::string_view(text).substr(x + 1), h) || w < kMinSide || h < kMinSide || w > kMaxSide ||
+      h > kMaxSide)
+    refuse(option + " needs WIDTHxHEIGHT in pixels, each from " + std::to_string(kMinSide) + " to " +
+           std::to_string(kMaxSide) + ", got \"" + text + "\"");
+  return {w, h};
+}
+
+/// An option that takes one value. CLI11 gathers what the command line gave it (none when the
+/// value is missing, several when the option is repeated); `store` checks the one value and
+/// keeps it, or refuses it.
+CLI::Option* addValue(CLI::App& app, const std::string& name, std::function<void(const std::string&)> store) {
+  return app
+      .add_option_function<std::vector<std::string>>(
+          name,
+          [name, store = std::move(store)](const std::vector<std::string>& given) {
+            if (given.size() > 1) refuse(name + " is given more than once");
+            if (given.empty() || given[0].empty()) refuse(name + " needs a value");
+            store(given[0]);
+          })
+      ->expected(0, 1)  // a missing value reaches `store`'s check instead of CLI11's wording
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+template <class T, class Set>
+CLI::Option* addNumber(CLI::App& app, const std::string& name, T min, T max, const char* what, Set set) {
+  return addValue(app, name, [=](const std::string& v) { set(numberIn(name, v, min, max, what)); });
+}
+
+/// A flag takes no value: CLI11 would read "--mute=false" as "not muted", which no one writes
+/// on purpose. Refused before CLI11 sees it.
+void refuseFlagValues(const CLI::App& app, int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    std::string v;
-    long long n = 0;
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--fullscreen") {
-      o.fullscreen = true;
-    } else if (a == "--mute") {
-      o.mute = true;
-    } else if (a == "--level") {
-      if (!need(i, a, v) || !toInt(v, n, a)) return false;
-      o.level = static_cast<int>(n);
-    } else if (a == "--level-file") {
-      if (!need(i, a, o.levelFile)) return false;
-    } else if (a == "--frames") {
-      if (!need(i, a, v) || !toInt(v, n, a)) return false;
-      o.frames = n;
-    } else if (a == "--dt") {
-      if (!need(i, a, v)) return false;
-      char* end = nullptr;
-      double d = std::strtod(v.c_str(), &end);
-      if (v.empty() || *end != '\0' || !(d > 0.0) || d > 1.0) {
-        *error = "--dt needs seconds above 0 and at most 1, got \"" + v + "\"";
-        return false;
-      }
-      o.dt = static_cast<float>(d);
-      o.dtGiven = true;
-    } else if (a == "--input") {
-      if (!need(i, a, o.inputScript)) return false;
-    } else if (a == "--report") {
-      if (!need(i, a, o.reportPath)) return false;
-    } else if (a == "--dump-scene") {
-      if (!need(i, a, o.dumpPath)) return false;
-    } else if (a == "--content") {
-      if (!need(i, a, o.contentDir)) return false;
-    } else if (a == "--seed") {
-      if (!need(i, a, v) || !toInt(v, n, a)) return false;
-      o.seed = static_cast<unsigned long long>(n);
-    } else if (a == "--size") {
-      if (!need(i, a, v)) return false;
-      int w = 0, h = 0;
-      char x = 0;
-      if (std::sscanf(v.c_str(), "%d%c%d", &w, &x, &h) != 3 || (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 8192 || h > 8192) {
-        *error = "--size needs WIDTHxHEIGHT in pixels (64 to 8192), got \"" + v + "\"";
-        return false;
-      }
-      o.width = w;
-      o.height = h;
-    } else if (a == "--screenshot") {
-      if (!need(i, a, o.screenshotPath)) return false;
-    } else {
-      *error = "unknown option \"" + std::string(a) + "\" (see --help)";
-      return false;
-    }
+    if (a == "--") break;
+    size_t eq = a.find('=');
+    if (!a.starts_with("--") || eq == std::string_view::npos) continue;
+    std::string name(a.substr(0, eq));
+    const CLI::Option* o = app.get_option_no_throw(name);
+    if (o && o->get_expected_max() == 0) refuse(name + " takes no value, got \"" + std::string(a) + "\"");
   }
-  if (o.level && !o.levelFile.empty()) {
-    *error = "--level and --level-file cannot both be given";
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, Options& o, std::string* error) {
+  CLI::App app;
+  app.set_help_flag("-h,--help");
+  app.allow_extras();  // told below in our own words
+  CLI::Option* headless = app.add_flag("--headless", o.headless);
+  CLI::Option* fullscreen = app.add_flag("--fullscreen", o.fullscreen);
+  app.add_flag("--mute", o.mute);
+  CLI::Option* level = addNumber(app, "--level", 0, kMaxLevel, "a whole number", [&](int n) { o.level = n; });
+  CLI::Option* levelFile = addValue(app, "--level-file", [&](const std::string& v) { o.levelFile = v; });
+  CLI::Option* frames =
+      addNumber(app, "--frames", 0LL, kMaxFrames, "a whole number", [&](long long n) { o.frames = n; });
+  addNumber(app, "--dt", kMinDt, kMaxDt, "seconds", [&](double s) {
+    o.dt = static_cast<float>(s);
+    o.dtGiven = true;
+  });
+  addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
+  addValue(app, "--report", [&](const std::string& v) { o.reportPath = v; });
+  addValue(app, "--dump-scene", [&](const std::string& v) { o.dumpPath = v; });
+  addValue(app, "--content", [&](const std::string& v) { o.contentDir = v; });
+  addNumber(app, "--seed", uint64_t{0}, std::numeric_limits<uint64_t>::max(), "a whole number",
+            [&](uint64_t n) { o.seed = n; });
+  CLI::Option* size = addValue(app, "--size", [&](const std::string& v) {
+    auto [w, h] = sizeIn("--size", v);
+    o.width = w;
+    o.height = h;
+  });
+  CLI::Option* screenshot = addValue(app, "--screenshot", [&](const std::string& v) { o.screenshotPath = v; });
+
+  level->excludes(levelFile);
+  headless->excludes(fullscreen)->excludes(size)->excludes(screenshot);
+  size->excludes(fullscreen);
+  screenshot->needs(frames);
+
+  try {
+    refuseFlagValues(app, argc, argv);
+    app.parse(argc, argv);
+    if (std::vector<std::string> rest = app.remaining(); !rest.empty()) {
+      const std::string& a = rest.front();
+      refuse((a.starts_with("-") && a.size() > 1 ? "unknown option \"" : "unexpected argument \"") + a +
+             "\" (see --help)");
+    }
+    // A window shows at least the frame it opens with.
+    if (!o.headless && o.frames == 0) refuse("--frames 0 needs --headless: a window runs at least 1 frame");
+    const std::pair<const char*, const std::string*> outputs[] = {
+        {"--report", &o.reportPath}, {"--dump-scene", &o.dumpPath}, {"--screenshot", &o.screenshotPath}};
+    for (size_t i = 0; i < std::size(outputs); ++i)
+      for (size_t j = i + 1; j < std::size(outputs); ++j)
+        if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second)
+          refuse(std::string(outputs[i].first) + " and " + outputs[j].first + " both write \"" + *outputs[i].second +
+                 "\"");
+  } catch (const CLI::CallForHelp&) {
+    o.help = true;
+  } catch (const CLI::ParseError& e) {  // ours, and CLI11's "--a excludes --b", "--a requires --b"
+    *error = e.what();
     return false;
   }
   return true;

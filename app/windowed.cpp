@@ -98,8 +98,9 @@ int runWindowed(const Options& options) {
   Window window;
   std::string error = window.open(options.width, options.height, options.fullscreen, "botmarch");
   if (!error.empty()) {
-    std::fprintf(stderr, "botmarch: cannot open a window: %s; without a display, use --headless\n",
-                 error.c_str());
+    // "no display: ..." says it all; anything else is a window SDL could not make.
+    const char* what = error.starts_with("no display:") ? "" : "cannot open a window: ";
+    std::fprintf(stderr, "botmarch: %s%s; to run without a window, use --headless\n", what, error.c_str());
     return 1;
   }
   Options sessionOptions = options;

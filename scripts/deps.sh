@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libglm-dev nlohmann-json3-dev libbullet-dev
+  libglm-dev nlohmann-json3-dev libbullet-dev libcli11-dev
   libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xauth

@@ -2,6 +2,18 @@
 # it exit non-zero with a message naming the file and the place. Run by CTest with
 # -DBOTMARCH=<exe> -DDATA=<tests/data> -DOUT=<scratch folder>.
 file(MAKE_DIRECTORY ${OUT})
+cmake_policy(SET CMP0007 NEW)  # a table row's empty field stays a field
+
+# split_row(<"a|b|c"> <var...>): the fields of one row of a table of cases, in order.
+function(split_row row)
+  string(REPLACE "|" ";" fields "${row}")
+  set(i 0)
+  foreach(var ${ARGN})
+    list(GET fields ${i} field)
+    set(${var} "${field}" PARENT_SCOPE)
+    math(EXPR i "${i} + 1")
+  endforeach()
+endfunction()
 
 function(expect_json json)
   # expect_json(<json> <path...> <expected value>)
@@ -66,10 +78,7 @@ set(cases
   "missing_required|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"UiButton\"}]}]}|/objects/0:"
   "unknown_clip|{\"objects\": [{\"name\": \"A\", \"components\": [{\"type\": \"AudioSource\", \"clip\": \"boing\"}]}]}|/objects/0: AudioSource on \"A\": no clip named \"boing\"")
 foreach(c ${cases})
-  string(REPLACE "|" ";" parts "${c}")
-  list(GET parts 0 name)
-  list(GET parts 1 text)
-  list(GET parts 2 place)
+  split_row("${c}" name text place)
   file(WRITE ${OUT}/${name}.json "${text}")
   execute_process(COMMAND ${BOTMARCH} --headless --content ${DATA} --level-file ${OUT}/${name}.json --frames 2
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
@@ -112,11 +121,100 @@ file(READ ${flow}/dump.json dump)
 expect_json("${dump}" objects 0 path "Panel")
 expect_json("${dump}" objects 1 components 0 count "7")
 
-# 5. Wrong command lines are refused with status 2.
-execute_process(COMMAND ${BOTMARCH} --headless --frames many RESULT_VARIABLE rc ERROR_QUIET)
-if(NOT rc EQUAL 2)
-  message(FATAL_ERROR "--frames many: expected exit status 2, got ${rc}")
+# 5. The command line. Each case: exit status | fragment of the one line on stderr (status 0:
+#    nothing on stderr) | the arguments. No case may open a window: the display variables are
+#    cleared, so a windowed command line that passes its checks ends with status 1 ("no display"
+#    or, in a build without a window, "no window support"), both naming --headless.
+set(plain "--content ${CONTENT}")
+set(cases
+  # numbers: whole, decimal, in range, nothing after
+  "2|--frames needs a whole number from 0 to 100000000, got \"many\"|--headless --frames many"
+  "2|--frames needs a whole number from 0 to 100000000, got \"99999999999999999999\"|--headless --frames 99999999999999999999"
+  "2|got \"100000001\"|--headless --frames 100000001"
+  "2|got \"-1\"|--headless --frames -1"
+  "2|got \"0x10\"|--headless --frames 0x10"
+  "2|got \"2.5\"|--headless --frames 2.5"
+  "2|--seed needs a whole number from 0 to 18446744073709551615, got \"18446744073709551616\"|--headless --seed 18446744073709551616"
+  "2|--seed needs a whole number from 0 to 18446744073709551615, got \"99999999999999999999\"|--headless --seed 99999999999999999999"
+  "2|--seed needs a whole number from 0 to 18446744073709551615, got \"-1\"|--headless --seed -1"
+  "2|--level needs a whole number from 0 to 9999, got \"4294967296\"|--headless --level 4294967296"
+  "2|--level needs a whole number from 0 to 9999, got \"10000\"|--headless --level 10000"
+  "2|--dt needs seconds from 0.0001 to 1, got \"1e-300\"|--headless --dt 1e-300"
+  "2|--dt needs seconds from 0.0001 to 1, got \"0\"|--headless --dt 0"
+  "2|--dt needs seconds from 0.0001 to 1, got \"1.5\"|--headless --dt 1.5"
+  "2|--dt needs seconds from 0.0001 to 1, got \"nan\"|--headless --dt nan"
+  "2|--dt needs seconds from 0.0001 to 1, got \"0.02s\"|--headless --dt 0.02s"
+  "2|--size needs WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"640x480junk\"|--size 640x480junk"
+  "2|got \"640x\"|--size 640x"
+  "2|got \"640*480\"|--size 640*480"
+  "2|got \"640x-480\"|--size 640x-480"
+  "2|got \"63x480\"|--size 63x480"
+  "2|got \"640x8193\"|--size 640x8193"
+  # values that are missing, empty, repeated or stray
+  "2|--frames needs a value|--frames --headless"
+  "2|--report needs a value|--headless --report"
+  "2|--content needs a value|--headless --content="
+  "2|--seed is given more than once|--headless --seed 1 --seed 2"
+  "2|unexpected argument \"6\"|--headless --frames 5 6"
+  "2|unknown option \"--bogus\"|--headless --bogus"
+  "2|--mute takes no value, got \"--mute=false\"|--mute=false"
+  # options that make no sense together
+  "2|--headless excludes --fullscreen|--headless --fullscreen"
+  "2|--headless excludes --size|--headless --size 640x480"
+  "2|--headless excludes --screenshot|--headless --frames 1 --screenshot ${OUT}/shot.png"
+  "2|--fullscreen excludes --size|--size 640x480 --fullscreen"
+  "2|--level excludes --level-file|--headless --level 1 --level-file ${CONTENT}/levels/showcase.json"
+  "2|--screenshot requires --frames|--screenshot ${OUT}/shot.png"
+  "2|--frames 0 needs --headless|--frames 0"
+  "2|--report and --dump-scene both write \"-\"|--headless --report - --dump-scene -"
+  # the edges that must still work; the level list is checked once the project is read
+  "0||--headless ${plain} --frames 0"
+  "0||--headless ${plain} --level 1 --frames 2 --dt 1 --seed 18446744073709551615"
+  "0||--headless ${plain} --frames=3 --dt 0.0001 --seed 0 --level 0"
+  "2|level 2 is not in the level list|--headless ${plain} --level 2"
+  "2|level 9999 is not in the level list|--headless ${plain} --level 9999"
+  "2|${OUT}/missing.json|--headless ${plain} --frames 100000000 --level-file ${OUT}/missing.json"
+  "1|--headless|${plain} --size 64X64 --frames 1 --mute"
+  "1|--headless|${plain} --size 8192x8192 --frames 100000000 --screenshot ${OUT}/shot.png --dt 1")
+foreach(c ${cases})
+  split_row("${c}" status fragment line)
+  separate_arguments(args UNIX_COMMAND "${line}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                          ${BOTMARCH} ${args}
+                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+  if(NOT rc EQUAL status)
+    message(FATAL_ERROR "${line}: expected exit status ${status}, got ${rc}: ${err}")
+  endif()
+  if(status EQUAL 0)
+    if(NOT err STREQUAL "")
+      message(FATAL_ERROR "${line}: expected nothing on stderr: ${err}")
+    endif()
+  else()
+    string(FIND "${err}" "${fragment}" at)
+    if(at EQUAL -1 OR NOT err MATCHES "^botmarch: [^\n]+\n$")
+      message(FATAL_ERROR "${line}: expected one line with '${fragment}', got: ${err}")
+    endif()
+  endif()
+endforeach()
+
+# Accepted values arrive as given: decimal even with a leading zero, the largest seed whole.
+execute_process(COMMAND ${BOTMARCH} --headless --content ${CONTENT} --frames 010 --seed 18446744073709551615 --dt 0.5
+                        --report ${OUT}/edges.json RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "edge values refused (${rc}): ${err}")
 endif()
+file(READ ${OUT}/edges.json report)
+expect_json("${report}" frames "10")
+expect_json("${report}" seed "18446744073709551615")
+expect_json("${report}" dt "0.5")
+
+# --help prints the usage text on stdout, even beside an option it would refuse.
+foreach(help --help -h)
+  execute_process(COMMAND ${BOTMARCH} ${help} --bogus RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "^botmarch: lead a robot army.*--screenshot PATH.*Exit status")
+    message(FATAL_ERROR "${help}: expected the usage text and status 0, got ${rc}: ${out}${err}")
+  endif()
+endforeach()
 
 # 6. An input script presses a UI button by the operation it is bound to.
 file(WRITE ${OUT}/press.json "{\"events\": [{\"frame\": 5, \"press\": \"Effect.Replay\"}, {\"frame\": 6, \"press\": \"Nobody.Home\"}]}")

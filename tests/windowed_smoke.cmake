@@ -1,5 +1,6 @@
 # The windowed game under a virtual display: a screenshot is written, the simulation matches a
-# headless run with the same input, and without a display the game says so and exits 1. Sound:
+# headless run with the same input, and without a display (none named, or none answering at
+# DISPLAY) the game says so and exits 1, unless an invisible driver is asked for. Sound:
 # without a device the game says so in one line of its own, and a button's sound reaches SDL's
 # disk driver. Run by CTest with -DBOTMARCH=<exe> -DCONTENT=<content> -DDATA=<tests/data>
 # -DOUT=<scratch folder>.
@@ -41,6 +42,23 @@ string(REGEX MATCHALL "\n" lines "${err}")
 list(LENGTH lines line_count)
 if(hint EQUAL -1 OR line_count GREATER 1)
   message(FATAL_ERROR "without a display the game should say so in one line: ${err}")
+endif()
+
+# DISPLAY names a display no X server answers at (the virtual ones above start from :99): SDL
+# must not fall back to a driver that plays unseen. One line, status 1.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:7931 --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                        ${BOTMARCH} --content ${CONTENT} --frames 5 --mute
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "^botmarch: no display: [^\n]*DISPLAY=:7931[^\n]*--headless\n$")
+  message(FATAL_ERROR "with no X server at DISPLAY: expected one line \"no display\" and status 1, got ${rc}: ${err}")
+endif()
+
+# The invisible driver still plays when it is asked for by name.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen
+                        ${BOTMARCH} --content ${CONTENT} --frames 5 --mute
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
+  message(FATAL_ERROR "SDL_VIDEODRIVER=offscreen asked for by name: expected a quiet run, got ${rc}: ${err}")
 endif()
 
 # Sound. A device that cannot be opened (ALSA is made to open a device that does not exist, which

@@ -34,16 +34,34 @@ Window::~Window() { close(); }
 
 std::string Window::open(int width, int height, bool fullscreen, const std::string& title, bool gles) {
   close();
-  // On a desktop without a display SDL would fall back to a driver that shows nothing (or to
-  // the console's frame buffer); say so instead, unless the user picked a driver on purpose.
-  auto unset = [](const char* name) {
+  // Without a display SDL falls back to a driver that shows nothing ("offscreen", "dummy") or
+  // to the console's frame buffer, and the game would play unseen. Unless the user picked
+  // drivers on purpose (SDL_VIDEODRIVER), SDL may only try the displays the environment names:
+  // X when DISPLAY is set, Wayland when WAYLAND_DISPLAY is.
+  auto value = [](const char* name) -> std::string {
     const char* v = std::getenv(name);
-    return !v || !*v;
+    return v ? v : "";
   };
-  if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY"))
-    return "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    return std::string("SDL could not start its video: ") + SDL_GetError();
+  const std::string chosen = value("SDL_VIDEODRIVER"), x = value("DISPLAY"), wayland = value("WAYLAND_DISPLAY");
+  std::string named;  // the display variables that are set, for the message
+  if (chosen.empty()) {
+    std::string drivers;
+    if (!x.empty()) {
+      drivers = "x11";
+      named = "DISPLAY=" + x;
+    }
+    if (!wayland.empty()) {
+      drivers += drivers.empty() ? "wayland" : ",wayland";
+      named += (named.empty() ? "WAYLAND_DISPLAY=" : " or WAYLAND_DISPLAY=") + wayland;
+    }
+    if (drivers.empty()) return "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    std::string why = SDL_GetError();
+    return chosen.empty() ? "no display: nothing answers at " + named + " (SDL: " + why + ")"
+                          : "no display: SDL_VIDEODRIVER=" + chosen + " could not start (SDL: " + why + ")";
+  }
   sdlStarted_ = true;
   gles_ = gles;
 
