@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, if any is missing.
+# `deps.sh fuzz` also installs what the fuzz targets need (docs/fuzzing.md).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -8,6 +9,14 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )
+# --- fuzzing (begin): clang and its libFuzzer runtime, only when asked for
+if [ "${1:-}" = "fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+elif [ $# -gt 0 ]; then
+  echo "usage: $0 [fuzz]" >&2
+  exit 2
+fi
+# --- fuzzing (end)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -197,7 +197,9 @@ class PairKinds : public PhysicsWorldTest,
                   public ::testing::WithParamInterface<std::tuple<PairCase, bool>> {};
 
 TEST_P(PairKinds, NotifyAsTheTableSays) {
-  const auto& [c, apart] = GetParam();
+  // Not a structured binding: the lambdas below capture these, which clang 14 cannot do.
+  const PairCase& c = std::get<0>(GetParam());
+  const bool apart = std::get<1>(GetParam());
   constexpr int kLayerA = 3, kLayerB = 4;
   reset(apart ? keepApart(kLayerA, kLayerB) : allLayersInteract());
   BodyDesc da = c.a.desc, db = c.b.desc;
