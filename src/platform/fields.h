@@ -460,8 +460,11 @@ class FieldList {
     f.load = [member, range](Component& c, const json& j, LoadContext& ctx) {
       V& v = static_cast<C&>(c).*member;
       FieldTraits<V>::load(v, j, ctx);
-      if constexpr (std::is_arithmetic_v<V> || std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3>)
+      if constexpr (std::is_arithmetic_v<V> || std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3>) {
         if (range) checkRange(v, *range, ctx);
+      } else {
+        (void)range;  // kinds without a range (the static_assert in field() keeps them so)
+      }
     };
     f.dump = [member](const Component& c, const DumpContext& d) {
       return FieldTraits<V>::dump(static_cast<const C&>(c).*member, d);
