@@ -32,6 +32,7 @@ void SingleRobotController::describe(FieldList<SingleRobotController>& f) {
       .field("forceAmountExplode", &SingleRobotController::forceAmountExplode)
       .field("upForceExplode", &SingleRobotController::upForceExplode, atLeast(0))
       .field("randomForceMultiplier", &SingleRobotController::randomForceMultiplier)
+      .field("tumbleSpeed", &SingleRobotController::tumbleSpeed, atLeast(0))
       .field("prevX", &SingleRobotController::prevX)
       .field("previousPos", &SingleRobotController::previousPos)
       .field("startCo", &SingleRobotController::startCo)
@@ -216,6 +217,13 @@ Routine SingleRobotController::ExplodeRoutine(SceneObject* mine) {
       body->AddRelativeForce({o.x * forceAmountExplode + r1 * randomForceMultiplier, o.y * forceAmountExplode + upForceExplode,
                               o.z * forceAmountExplode + r2 * randomForceMultiplier},
                              ForceMode::VelocityChange);
+      // The push acts on the centre of mass and would throw the robot upright; a thrown robot
+      // should tumble. Drawn after the push's own numbers, so those stay as they are.
+      if (tumbleSpeed > 0.f) {
+        const float wx = Random::range(-tumbleSpeed, tumbleSpeed);
+        const float wz = Random::range(-tumbleSpeed, tumbleSpeed);
+        body->setAngularVelocity(self->rotation() * Vec3(wx, 0.f, wz));
+      }
     }
   }
   co_await waitNextFrame();

@@ -66,6 +66,7 @@ class SingleRobotController : public Component {
   float forceAmountExplode = 50.f;  // blast: speed per unit of offset from the blast centre (1/s)
   float upForceExplode = 50.f;      // blast: upward speed, and the bound of the sideways parts (units/s)
   float randomForceMultiplier = 1.f;  // blast: factor on the sideways random parts
+  float tumbleSpeed = 0.f;  // ours: blast spin about a random level axis, at most this (rad/s)
   float prevX = 0.f;  // unused
   Vec3 previousPos{0.f};  // unused
   Routine startCo;  // the move-into-place routine, cleared when it arrives
@@ -120,7 +121,8 @@ class SingleRobotController : public Component {
   /// animation, the body goes simulated with gravity and interpolation, and takes the velocity
   /// change (o.x * forceAmountExplode + r1 * randomForceMultiplier, o.y * forceAmountExplode +
   /// upForceExplode, o.z * forceAmountExplode + r2 * randomForceMultiplier) in the robot's own
-  /// axes, o being the offset from the blast centre and r1, r2 uniform in +-upForceExplode.
+  /// axes, o being the offset from the blast centre and r1, r2 uniform in +-upForceExplode;
+  /// then a spin of up to tumbleSpeed about the x and z axes (drawn after r1 and r2).
   Routine ExplodeRoutine(SceneObject* mine);
 
   /// The row whose slot holder is this robot's parent, or null when the robot is in no row.

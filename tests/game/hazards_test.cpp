@@ -55,7 +55,7 @@ TEST_F(ArmyTest, AMineThrowsTheRobotsWithinItsRadiusOnceAndSlowMotionAlwaysComes
   Blast blasts[2];
   std::map<SceneObject*, int> explodedAt;  // frame in which each robot was thrown
   std::map<SceneObject*, Vec3> thrownFrom;
-  std::map<SceneObject*, float> highest, lowest, farthest;
+  std::map<SceneObject*, float> highest, lowest, farthest, leanest;
   std::map<SceneObject*, int> closedAt;
 
   for (int f = 0; f < 60 * 14 && !a.isLevelFinished; ++f) {
@@ -86,6 +86,7 @@ TEST_F(ArmyTest, AMineThrowsTheRobotsWithinItsRadiusOnceAndSlowMotionAlwaysComes
         highest[o] = std::max(highest.count(o) ? highest[o] : p.y, p.y);
         lowest[o] = std::min(lowest.count(o) ? lowest[o] : p.y, p.y);
         farthest[o] = std::max(farthest[o], glm::distance(Vec3(p.x, 0.f, p.z), Vec3(thrownFrom[o].x, 0.f, thrownFrom[o].z)));
+        leanest[o] = std::min(leanest.count(o) ? leanest[o] : 1.f, glm::dot(o->up(), kUp));
       }
       if (explodedAt.count(o) && !o->activeInHierarchy() && closedAt.count(o) == 0) closedAt[o] = f;
     }
@@ -118,8 +119,13 @@ TEST_F(ArmyTest, AMineThrowsTheRobotsWithinItsRadiusOnceAndSlowMotionAlwaysComes
   EXPECT_LT(a.lowestTimeScale, 0.6f);
   EXPECT_GT(a.lowestTimeScale, 0.2f);
 
-  // Thrown, not dropped: up and away from the blast, onto the ground rather than through it,
-  // and closed one frame and a second of scaled time later.
+  // Thrown, not dropped: up and away from the blast, tumbling (most lean over by more than 45
+  // degrees on the way), onto the ground rather than through it, and closed one frame and a
+  // second of scaled time later.
+  size_t tumbled = 0;
+  for (auto& [o, lean] : leanest)
+    if (lean < std::cos(glm::radians(45.f))) ++tumbled;
+  EXPECT_GE(tumbled * 2, explodedAt.size()) << tumbled << " of " << explodedAt.size() << " thrown robots tumbled";
   for (auto& [o, f] : explodedAt) {
     EXPECT_GT(highest[o], 0.4f);
     EXPECT_GT(lowest[o], -0.2f) << "it lands on the ground";

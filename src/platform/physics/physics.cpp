@@ -154,6 +154,18 @@ void Rigidbody::setVelocity(const Vec3& v) {
   c->system_->world().setVelocity(c->body_, v);
 }
 
+Vec3 Rigidbody::angularVelocity() const {
+  Collider* c = firstCollider();
+  return c ? c->system_->world().angularVelocity(c->body_) : Vec3(0.f);
+}
+
+void Rigidbody::setAngularVelocity(const Vec3& w) {
+  Collider* c = firstCollider();
+  if (!c) return;
+  c->system_->sync(*c);  // as setVelocity: a body switched to free this frame spins free
+  c->system_->world().setAngularVelocity(c->body_, w);
+}
+
 void Rigidbody::push(const Vec3& f, ForceMode mode, bool local) {
   Collider* c = firstCollider();
   if (!c) return;

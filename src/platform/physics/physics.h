@@ -161,6 +161,9 @@ class Rigidbody : public Component {
 
   Vec3 velocity() const;
   void setVelocity(const Vec3& v);
+  /// Spin in world axes, radians per second (simulated bodies only, as for the velocity).
+  Vec3 angularVelocity() const;
+  void setAngularVelocity(const Vec3& w);
   /// A force in world axes.
   void AddForce(const Vec3& f, ForceMode mode = ForceMode::Force);
   /// A force in the body's own axes (turned by the object's rotation first).

@@ -893,6 +893,19 @@ void PhysicsWorld::setVelocity(BodyId id, const Vec3& v) {
   b->obj->activate(true);
 }
 
+Vec3 PhysicsWorld::angularVelocity(BodyId id) const {
+  const Impl::Body* b = impl_->get(id);
+  if (!b || b->desc.motion != Motion::Dynamic) return Vec3(0.f);
+  return fromBt(b->rb()->getAngularVelocity());
+}
+
+void PhysicsWorld::setAngularVelocity(BodyId id, const Vec3& w) {
+  Impl::Body* b = impl_->get(id);
+  if (!b || b->desc.motion != Motion::Dynamic) return;
+  b->rb()->setAngularVelocity(toBt(w));
+  b->obj->activate(true);
+}
+
 void PhysicsWorld::addForce(BodyId id, const Vec3& v, ForceMode mode, Space space) {
   Impl::Body* b = impl_->get(id);
   if (!b || b->desc.motion != Motion::Dynamic) return;

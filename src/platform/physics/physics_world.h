@@ -122,6 +122,9 @@ class PhysicsWorld {
   Vec3 velocity(BodyId id) const;
   /// Dynamic bodies only; others ignore it.
   void setVelocity(BodyId id, const Vec3& v);
+  /// Spin in world axes, radians per second; dynamic bodies only (others report and keep 0).
+  Vec3 angularVelocity(BodyId id) const;
+  void setAngularVelocity(BodyId id, const Vec3& w);
   /// Dynamic bodies only; others ignore it. Wakes a resting body.
   void addForce(BodyId id, const Vec3& v, ForceMode mode, Space space);
 
