@@ -7,6 +7,8 @@
 #include "army/player_robot.h"
 #include "army/robot_pools.h"
 #include "army/row_robot_controller.h"
+#include "enemies/mine.h"
+#include "enemies/obstacles.h"
 #include "platform/builtins.h"
 #include "platform/dump.h"
 #include "platform/physics/physics.h"
@@ -25,6 +27,8 @@ void registerGameComponents() {
   r.ensure<GameManager>();
   r.ensure<SingleRobotController>();
   r.ensure<SimpleFollowCamera>();
+  r.ensure<Mine>();
+  r.ensure<Obstacles>();
   static bool reportAdded = false;  // registration may run more than once (tests, sessions)
   if (!reportAdded) {
     Report::addContributor(addArmyReport);

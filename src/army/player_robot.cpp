@@ -70,7 +70,11 @@ void PlayerRobot::describe(FieldList<PlayerRobot>& f) {
       .field("increaseTimeCo", &PlayerRobot::increaseTimeCo)
       .field("decreaseTimeCo", &PlayerRobot::decreaseTimeCo)
       .field("decreasedTimeScale", &PlayerRobot::decreasedTimeScale)
-      .field("waitTimeForTimeIncrease", &PlayerRobot::waitTimeForTimeIncrease);
+      .field("waitTimeForTimeIncrease", &PlayerRobot::waitTimeForTimeIncrease)
+      .field("deathSound", &PlayerRobot::deathSound)
+      .field("robotsDied", &PlayerRobot::robotsDied, atLeast(0))
+      .field("robotsExploded", &PlayerRobot::robotsExploded, atLeast(0))
+      .field("lowestTimeScale", &PlayerRobot::lowestTimeScale, atLeast(0));
 }
 
 void giveRobotMaterials(SceneObject& robot, const std::vector<MaterialRef>& materials) {
@@ -146,6 +150,7 @@ void PlayerRobot::buildStartingRow(int k) {
 // ---- every frame -----------------------------------------------------------------------------
 
 void PlayerRobot::onUpdate() {
+  if (Time::timeScale() < lowestTimeScale) lowestTimeScale = Time::timeScale();
   TrackPath* track = trackPath;
   if (track && !isLevelFinished) {
     const float dt = Time::deltaTime();
@@ -339,6 +344,26 @@ Routine PlayerRobot::IncreaseTimeScale() {
     co_await waitNextFrame();
   }
   increaseTimeCo = Routine{};
+}
+
+void PlayerRobot::stopTimeBlends() {
+  // Stopping through a handle reaches the blend whichever component it runs on.
+  for (Routine* held : {&decreaseTimeCo, &increaseTimeCo}) {
+    if (*held) StopRoutine(*held);
+    *held = Routine{};
+  }
+}
+
+void PlayerRobot::SlowDown(Component& owner) {
+  stopTimeBlends();
+  decreaseTimeCo = DecreaseTimeScale();
+  owner.StartRoutine(decreaseTimeCo);
+}
+
+void PlayerRobot::SpeedUp(Component& owner) {
+  stopTimeBlends();
+  increaseTimeCo = IncreaseTimeScale();
+  owner.StartRoutine(increaseTimeCo);
 }
 
 }  // namespace bm

@@ -113,6 +113,17 @@ class PlayerRobot : public Component {
   float decreasedTimeScale = 0.2f;
   float waitTimeForTimeIncrease = 0.5f;
 
+  // ---- our own additions (not level values of the army's original design)
+  // The source robot deaths play on ("robot_hit"): one of the army's own, so that a death never
+  // cuts off an attack sound of the level's sound player.
+  Ref<AudioSource> deathSound;
+  // What the army has lost so far: robots that died where they stood (shot, an obstacle, a
+  // gate) and robots thrown by a blast (mines, shells). Kept for the run report.
+  int robotsDied = 0;
+  int robotsExploded = 0;
+  // The lowest time scale any frame of this level has run at (1 until slow motion sets in).
+  float lowestTimeScale = 1.f;
+
   static void describe(FieldList<PlayerRobot>& f);
 
   void onCreate() override;
@@ -132,6 +143,13 @@ class PlayerRobot : public Component {
   /// decreaseTimeCo / increaseTimeCo.
   Routine DecreaseTimeScale();
   Routine IncreaseTimeScale();
+  /// The way every game component starts slow motion (SlowDown) or ends it (SpeedUp): the time
+  /// scale has one blend at a time. Each first stops the blends held in decreaseTimeCo and
+  /// increaseTimeCo and empties both, then creates its blend, stores it in its own handle and
+  /// starts it on `owner` (so a blend that ends in its first step leaves no stale handle, and
+  /// the blend ends with its owner's object).
+  void SlowDown(Component& owner);
+  void SpeedUp(Component& owner);
 
  private:
   friend struct ArmyTestAccess;
@@ -147,6 +165,8 @@ class PlayerRobot : public Component {
   Routine Win();
   Routine Fail();
   void Die();
+  /// Stops and empties both slow-motion handles.
+  void stopTimeBlends();
 };
 
 /// The materials of a robot's body renderer become `materials` (in list order).

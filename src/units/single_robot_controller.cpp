@@ -1,11 +1,13 @@
 #include "units/single_robot_controller.h"
 
+#include <cassert>
 #include <cmath>
 
 #include "army/player_robot.h"
 #include "army/row_robot_controller.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
+#include "platform/random.h"
 
 namespace bm {
 
@@ -47,10 +49,28 @@ void SingleRobotController::onStart() { _animator = object()->getComponent<Anima
 
 void SingleRobotController::onUpdate() {
   // At the end of a level every robot that is still free stands idle, stray robots included.
-  // Taking up a leap order (jump set by the attack orders) joins this step with the leap.
   if (canDie) {
     PlayerRobot* army = PlayerRobot::instance;
     if (army && army->isLevelFinished && _animator) _animator->SetBool("Idle", true);
+  }
+  if (jumped || !jump) return;
+  jumped = true;
+  if (jumpCo) return;
+  stopGlide();
+  SceneObject* self = object();
+  self->setLayer(0);  // scans of the "Robot" layer (mines, shells, soldiers) no longer find it
+  // The leap counts the robot off here rather than in its first step: only here is it known
+  // whether the robot stood in a row, and a robot in no row was never counted.
+  if (LeaveRow()) countOff(nullptr);
+  self->setParent(nullptr);
+  jumpCo = Jump();
+  StartRoutine(jumpCo);
+}
+
+void SingleRobotController::onTriggerEnter(Collider& other) {
+  if (other.object()->compareTag("Obstacle")) {
+    canDie = false;
+    Die();
   }
 }
 
@@ -60,9 +80,9 @@ RowRobotController* SingleRobotController::row() const {
   return pp ? pp->getComponent<RowRobotController>() : nullptr;
 }
 
-void SingleRobotController::LeaveRow() {
+bool SingleRobotController::LeaveRow() {
   RowRobotController* r = row();
-  if (!r) return;
+  if (!r) return false;
   SceneObject* self = object();
   for (auto it = r->robots.begin(); it != r->robots.end(); ++it) {
     if (it->get() == self) {
@@ -72,9 +92,18 @@ void SingleRobotController::LeaveRow() {
     }
   }
   if (r->deadRobotCount == PlayerRobot::kRowSlots || r->robots.empty()) {
-    StopAllRoutines();
+    // Only the glide into the slot goes: a death or explosion running on the robot must still
+    // close it, or the last robot of a row would lie in the level for good.
+    stopGlide();
     if (PlayerRobot* army = PlayerRobot::instance) army->PopFromStack(r);
   }
+  return true;
+}
+
+void SingleRobotController::stopGlide() {
+  // The glide runs on the component that placed the robot; stopping through the handle
+  // reaches it there.
+  if (startCo) StopRoutine(startCo);
 }
 
 namespace {
@@ -117,6 +146,135 @@ Routine SingleRobotController::MoveToPlaceAndScale(Vec3 pos, Vec3 /*scale*/) {
 Routine SingleRobotController::SelfClose() {
   co_await waitForSeconds(1.f);
   object()->setActive(false);
+}
+
+// ---- leaving the fight ---------------------------------------------------------------------
+
+void SingleRobotController::countOff(int PlayerRobot::*tally) {
+  PlayerRobot* army = PlayerRobot::instance;
+  if (!army) return;
+  --army->robotSize;
+  army->UpdateRobotSizeText();
+  if (tally) ++(army->*tally);
+}
+
+void SingleRobotController::leaveFight(int PlayerRobot::*tally) {
+  if (LeaveRow()) countOff(tally);
+  canDie = false;
+  if (_skinnedMeshRenderer) _skinnedMeshRenderer->materials = {deathMat};
+  object()->setParent(nullptr);
+  isDead = true;
+}
+
+void SingleRobotController::playDeathAnimation() {
+  const bool right = Random::range(0, 2) == 1;
+  if (_animator) _animator->SetBool(right ? "DieRight" : "Die", true);
+}
+
+void SingleRobotController::Die() {
+  if (dieCo || jump || jumped) return;
+  stopGlide();
+  dieCo = DieRoutine();
+  StartRoutine(dieCo);
+}
+
+Routine SingleRobotController::DieRoutine() {
+  if (!isDead && !jump) {
+    leaveFight(&PlayerRobot::robotsDied);
+    if (auto* c = object()->getComponent<Collider>()) c->setEnabled(false);
+    playDeathAnimation();
+    if (PlayerRobot* army = PlayerRobot::instance; army && army->deathSound) army->deathSound->Play();
+  }
+  co_await waitNextFrame();
+  StartRoutine(SelfClose());
+}
+
+void SingleRobotController::Explode(SceneObject* mine) {
+  assert(mine && "a blast needs a centre");
+  if (explodeCo || jump || jumped) return;
+  stopGlide();
+  explodeCo = ExplodeRoutine(mine);
+  StartRoutine(explodeCo);
+}
+
+Routine SingleRobotController::ExplodeRoutine(SceneObject* mine) {
+  // The first step runs inside Explode, while the blast centre certainly exists.
+  if (!isDead && !jump) {
+    leaveFight(&PlayerRobot::robotsExploded);
+    SceneObject* self = object();
+    if (auto* c = self->getComponent<Collider>()) c->isTrigger = false;  // it lands on the ground
+    playDeathAnimation();
+    if (auto* body = self->getComponent<Rigidbody>()) {
+      body->isKinematic = false;
+      body->useGravity = true;
+      body->interpolation = Interpolation::Interpolate;
+      // A robot right on the blast centre has a zero offset and is thrown straight up (plus
+      // the sideways draws): nothing here divides by the offset's length.
+      const Vec3 o = self->position() - mine->position();
+      const float r1 = Random::range(-upForceExplode, upForceExplode);
+      const float r2 = Random::range(-upForceExplode, upForceExplode);
+      body->AddRelativeForce({o.x * forceAmountExplode + r1 * randomForceMultiplier, o.y * forceAmountExplode + upForceExplode,
+                              o.z * forceAmountExplode + r2 * randomForceMultiplier},
+                             ForceMode::VelocityChange);
+    }
+  }
+  co_await waitNextFrame();
+  StartRoutine(SelfClose());
+}
+
+// ---- the leap ----------------------------------------------------------------------------------
+
+Vec3 SingleRobotController::leapPoint(const SceneObject& target, float factor) const {
+  const Vec3 at = target.position();
+  const float extra = attackToBarrier ? kBarrierHeight : (target.compareTag("Tank") ? kTankHeight : 0.f);
+  // A world height: the target's own height is not used.
+  return {at.x, factor * std::fabs(at.z - object()->position().z) + extra, at.z};
+}
+
+Routine SingleRobotController::Jump() {
+  canDie = false;
+  isDead = true;
+  reachLeapTarget(targetSoldier, LeapMoment::TakeOff);
+  Vec3 desiredPosition = targetSoldier ? leapPoint(*targetSoldier, 1.f) : object()->position();
+  while (glm::distance(object()->position(), desiredPosition) > kLeapArrivalDistance) {
+    if (jumpParticle) jumpParticle->setActive(true);
+    if (SceneObject* target = targetSoldier) desiredPosition = leapPoint(*target, kArcFactor);
+    object()->setPosition(moveTowards(object()->position(), desiredPosition, kLeapPace * Time::deltaTime()));
+    co_await waitNextFrame();
+  }
+  reachLeapTarget(targetSoldier, LeapMoment::Arrival);
+  if (explosionParticle) explosionParticle->setActive(true);
+  if (auto* c = object()->getComponent<Collider>()) c->setEnabled(false);
+  if (_skinnedMeshRenderer) _skinnedMeshRenderer->materials = {deathMat};
+  playDeathAnimation();
+  if (attackToBarrier) pushBarrierApart();
+  StartRoutine(SelfClose());
+}
+
+void SingleRobotController::reachLeapTarget(SceneObject* target, LeapMoment moment) {
+  // A barrier is pushed apart after the robot's own arrival steps (pushBarrierApart); a plain
+  // object takes no hit. Soldiers ("Soldier": marked dead at take-off, killed at arrival) and
+  // tanks ("Tank": one hit on the Tank of the target's parent at arrival) get their branches
+  // here with their components.
+  (void)target;
+  (void)moment;
+}
+
+void SingleRobotController::pushBarrierApart() {
+  SceneObject* b = barrier;
+  PlayerRobot* army = PlayerRobot::instance;
+  if (!b || !army) return;
+  // A barrier right on the army gives no direction: its parts only fly up.
+  const Vec3 away = b->position() - army->object()->position();
+  const float len = glm::length(away);
+  const Vec3 d = len > 0.f ? away / len : Vec3(0.f);
+  const float push = forceAmount * kBarrierPushFactor;
+  for (int i = 0; i < b->childCount(); ++i) {
+    Rigidbody* part = b->child(i)->getComponent<Rigidbody>();
+    if (!part) continue;
+    part->isKinematic = false;
+    part->AddForce({d.x * push, d.y * push + upForce, d.z * push}, ForceMode::VelocityChange);
+  }
 }
 
 }  // namespace bm

@@ -111,10 +111,15 @@ TEST_F(ArmyTest, TheLastRobotToLeaveARowDropsItAndStopsItsOwnRoutines) {
   SingleRobotController& last = unitAt(0, 1);
   ArmyTestAccess::LeaveRow(first);
   EXPECT_EQ(army().rowsList.size(), 3u);
+  // Emptying the row stops the robot's glide into its slot, which runs on the row, but not the
+  // routines running on the robot itself: a dying robot must still close.
+  last.startCo = last.MoveToPlaceAndScale(Vec3(5.f, 0.f, 0.f), Vec3(1.f));
+  front->StartRoutine(last.startCo);
   last.StartRoutine(last.SelfClose());
-  ASSERT_EQ(last.runningRoutineCount(), 1u);
+  ASSERT_TRUE(last.startCo.running());
   ArmyTestAccess::LeaveRow(last);
-  EXPECT_EQ(last.runningRoutineCount(), 0u);
+  EXPECT_FALSE(last.startCo.running());
+  EXPECT_EQ(last.runningRoutineCount(), 1u);
   ASSERT_EQ(army().rowsList.size(), 2u);
   EXPECT_NE(army().rowsList[0].get(), front);
   EXPECT_EQ(row(0).listIndex, 0);

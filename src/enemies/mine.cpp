@@ -1,0 +1,51 @@
+#include "enemies/mine.h"
+
+#include "army/player_robot.h"
+#include "platform/physics/physics.h"
+#include "units/single_robot_controller.h"
+
+namespace bm {
+
+void Mine::describe(FieldList<Mine>& f) {
+  f.field("radius", &Mine::radius, atLeast(0))
+      .field("mask", &Mine::mask)
+      .field("robots", &Mine::robots)
+      .field("particle", &Mine::particle)
+      .field("explosionSound", &Mine::explosionSound);
+}
+
+void Mine::onTriggerEnter(Collider& other) {
+  // Stray robots ("CollectableRobot") and anything else walk past an armed mine.
+  if (!other.object()->compareTag("Robot")) return;
+  if (auto* own = object()->getComponent<Collider>()) own->setEnabled(false);
+  StartRoutine(Explode());
+}
+
+namespace {
+/// Slow motion belongs to quiet stretches of the track: a fight sets its own pace.
+bool armyIsCalm(const PlayerRobot* army) { return army && army->soldiers.empty() && army->tanks.empty(); }
+}  // namespace
+
+Routine Mine::Explode() {
+  if (PlayerRobot* army = PlayerRobot::instance; armyIsCalm(army)) army->SlowDown(*this);
+
+  SceneObject* self = object();
+  robots.clear();
+  for (Collider* c : Physics::OverlapSphere(self->position(), radius, mask)) robots.emplace_back(c);
+  if (particle) particle->setActive(true);
+  if (explosionSound) explosionSound->Play();
+
+  for (const Ref<Collider>& found : robots) {
+    // A collider on the searched layers without a robot unit is level dressing: skip it.
+    Collider* c = found;
+    auto* unit = c ? c->object()->getComponent<SingleRobotController>() : nullptr;
+    if (!unit || unit->isDead || unit->jump || !unit->canDie) continue;
+    unit->canDie = false;
+    unit->Explode(self);
+  }
+
+  co_await waitForSeconds(kSlowMotionHold);
+  if (PlayerRobot* army = PlayerRobot::instance; armyIsCalm(army)) army->SpeedUp(*this);
+}
+
+}  // namespace bm
