@@ -10,7 +10,8 @@ void addArmyReport(nlohmann::json& report) {
   if (Engine::hasCurrent()) report["timeScale"] = Time::timeScale();
   if (!army) {
     report["outcome"] = "running";
-    for (const char* k : {"robotSize", "rows", "distanceTravelled", "isReachedEnd", "isLevelFinished"}) report[k] = nullptr;
+    for (const char* k : {"robotSize", "rows", "distanceTravelled", "isReachedEnd", "isLevelFinished", "robotsDied",
+                          "robotsExploded", "lowestTimeScale"}) report[k] = nullptr;
     return;
   }
   // Won and failed are both final; a level is won when the end was passed, whatever the count.
@@ -20,6 +21,9 @@ void addArmyReport(nlohmann::json& report) {
   report["distanceTravelled"] = army->distanceTravelled;
   report["isReachedEnd"] = army->isReachedEnd;
   report["isLevelFinished"] = army->isLevelFinished;
+  report["robotsDied"] = army->robotsDied;
+  report["robotsExploded"] = army->robotsExploded;
+  report["lowestTimeScale"] = army->lowestTimeScale;
 }
 
 }  // namespace bm

@@ -30,7 +30,7 @@ void SingleRobotController::describe(FieldList<SingleRobotController>& f) {
       .field("forceAmount", &SingleRobotController::forceAmount)
       .field("upForce", &SingleRobotController::upForce)
       .field("forceAmountExplode", &SingleRobotController::forceAmountExplode)
-      .field("upForceExplode", &SingleRobotController::upForceExplode)
+      .field("upForceExplode", &SingleRobotController::upForceExplode, atLeast(0))
       .field("randomForceMultiplier", &SingleRobotController::randomForceMultiplier)
       .field("prevX", &SingleRobotController::prevX)
       .field("previousPos", &SingleRobotController::previousPos)

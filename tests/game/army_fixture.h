@@ -66,6 +66,11 @@ class ArmyTest : public ::testing::Test {
     Result<> loaded = engine.loadLevelFile(path);
     ASSERT_TRUE(loaded) << loaded.message();
   }
+  /// Loads a level file of tests/data/game as it stands.
+  void loadGameFile(const std::string& name) {
+    Result<> loaded = engine.loadLevelFile(gameDataDir() + "/" + name);
+    ASSERT_TRUE(loaded) << loaded.message();
+  }
   void loadLevel(int index) {
     Result<> loaded = engine.loadLevelNow(index);
     ASSERT_TRUE(loaded) << loaded.message();

@@ -59,6 +59,37 @@ TEST_F(ArmyTest, ABlendAlreadyAtItsTargetEndsAtOnceAndClearsItsHandle) {
   EXPECT_FLOAT_EQ(Time::timeScale(), 0.1f);
 }
 
+TEST_F(ArmyTest, SlowMotionHasOneBlendAtATimeWhoeverStartsIt) {
+  loadArmy();
+  run(1);
+  PlayerRobot& a = army();
+  Component& canvas = *engine.find("Canvas")->getComponent<CanvasController>();
+  // Two slow-downs in a row (two mines, a mine and a tank): the second stops the first, which
+  // would otherwise keep pulling the scale down against every later raise.
+  a.SlowDown(canvas);
+  const Routine first = a.decreaseTimeCo;
+  run(10);
+  a.SlowDown(a);
+  EXPECT_FALSE(first.running());
+  ASSERT_TRUE(a.decreaseTimeCo.running());
+  run(30);
+  a.SpeedUp(canvas);
+  const Routine firstRaise = a.increaseTimeCo;
+  EXPECT_FALSE(a.decreaseTimeCo);
+  run(5);
+  a.SpeedUp(a);  // a second raise replaces the first rather than running beside it
+  EXPECT_FALSE(firstRaise.running());
+  run(240);
+  EXPECT_GT(Time::timeScale(), 0.99f);
+  EXPECT_EQ(canvas.runningRoutineCount(), 0u);
+  EXPECT_TRUE(a.increaseTimeCo.running());
+  // Created, stored, started: a raise that has nothing to do leaves its handle empty.
+  Time::setTimeScale(1.f);
+  a.SpeedUp(canvas);
+  EXPECT_FALSE(a.increaseTimeCo);
+  EXPECT_FALSE(a.decreaseTimeCo);
+}
+
 int gameManagers(Engine& engine) {
   int n = 0;
   engine.forEachObject([&](SceneObject& o) { n += o.getComponent<GameManager>() ? 1 : 0; });
