@@ -171,7 +171,7 @@ set(cases
   "0||--headless ${plain} --frames 0"
   "0||--headless ${plain} --level 1 --frames 2 --dt 1 --seed 18446744073709551615"
   "0||--headless ${plain} --frames=3 --dt 0.0001 --seed 0 --level 0"
-  "2|level 2 is not in the level list|--headless ${plain} --level 2"
+  "2|level 3 is not in the level list|--headless ${plain} --level 3"
   "2|level 9999 is not in the level list|--headless ${plain} --level 9999"
   "2|${OUT}/missing.json|--headless ${plain} --frames 100000000 --level-file ${OUT}/missing.json"
   "1|--headless|${plain} --size 64X64 --frames 1 --mute"
@@ -332,3 +332,19 @@ expect_run("report to a closed standard output" 1 "standard output: cannot write
            sh -c "\"$@\" >&-" sh ${good} --report -)
 expect_run("report to standard output" 0 "" ${good} --report -)
 expect_json("${out}" frames "2")
+
+# 8. The third level is a minefield: a player who steers through it (tests/data/minefield_steer.json
+# holds the joystick of one) wins with at least a third of the army's 40 robots; with the joystick
+# at rest the mines and obstacle walls cost robots.
+set(minefield ${BOTMARCH} --headless --content ${CONTENT} --level 2 --frames 3000)
+expect_run("minefield steered" 0 "" ${minefield} --input ${DATA}/minefield_steer.json --report -)
+expect_json("${out}" outcome "won")
+string(JSON left GET "${out}" robotSize)
+if(left LESS 14)
+  message(FATAL_ERROR "the steered minefield was won with ${left} robots, fewer than a third of 40")
+endif()
+expect_run("minefield at rest" 0 "" ${minefield} --report -)
+string(JSON left GET "${out}" robotSize)
+if(NOT left LESS 40)
+  message(FATAL_ERROR "with the joystick at rest the minefield cost no robots")
+endif()
