@@ -11,7 +11,8 @@ void Mine::describe(FieldList<Mine>& f) {
       .field("mask", &Mine::mask)
       .field("robots", &Mine::robots)
       .field("particle", &Mine::particle)
-      .field("explosionSound", &Mine::explosionSound);
+      .field("explosionSound", &Mine::explosionSound)
+      .field("spentMaterials", &Mine::spentMaterials);
 }
 
 void Mine::onTriggerEnter(Collider& other) {
@@ -34,6 +35,8 @@ Routine Mine::Explode() {
   for (Collider* c : Physics::OverlapSphere(self->position(), radius, mask)) robots.emplace_back(c);
   if (particle) particle->setActive(true);
   if (explosionSound) explosionSound->Play();
+  if (!spentMaterials.empty())
+    if (auto* look = self->getComponent<MeshRenderer>()) look->materials = spentMaterials;
 
   for (const Ref<Collider>& found : robots) {
     // A collider on the searched layers without a robot unit is level dressing: skip it.

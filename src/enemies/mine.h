@@ -32,6 +32,9 @@ class Mine : public Component {
   // Our own addition: the mine's blast sound ("explosion"), on a source of the mine's own (its
   // object or a child) so that it never cuts off the attack sounds of the level's sound player.
   Ref<AudioSource> explosionSound;
+  // Ours too: the materials the mine's own renderer takes when it goes off (a spent mine must
+  // not look armed); empty keeps its look.
+  std::vector<MaterialRef> spentMaterials;
 
   static void describe(FieldList<Mine>& f);
 

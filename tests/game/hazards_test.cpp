@@ -206,6 +206,32 @@ TEST_F(ArmyTest, ABlastPassesALeapingRobotAndThrowsAStrayOneFromItsCentre) {
   EXPECT_NEAR(Time::time() - arrived, 1.0, 0.02) << "closed a second after arrival";
 }
 
+TEST_F(ArmyTest, ASpentMineOfTheMinefieldNoLongerLooksArmed) {
+  loadLevel(2);
+  holdJoystick(0.f);
+  std::vector<Mine*> mines;
+  engine.forEachObject([&](SceneObject& o) {
+    if (auto* m = o.getComponent<Mine>()) mines.push_back(m);
+  });
+  ASSERT_FALSE(mines.empty());
+  auto spent = [](Mine* m) { return !m->object()->getComponent<Collider>()->enabled(); };
+  const auto armedLook = mines[0]->object()->getComponent<MeshRenderer>()->materials;
+  Mine* first = nullptr;
+  for (int f = 0; f < 60 * 60 && !first; ++f) {
+    run(1);
+    for (Mine* m : mines)
+      if (!first && spent(m)) first = m;
+  }
+  ASSERT_NE(first, nullptr) << "an army at rest runs into a mine";
+  EXPECT_FALSE(first->spentMaterials.empty());
+  EXPECT_EQ(first->object()->getComponent<MeshRenderer>()->materials, first->spentMaterials);
+  for (Mine* m : mines) {
+    if (!spent(m)) {
+      EXPECT_EQ(m->object()->getComponent<MeshRenderer>()->materials, armedLook);
+    }
+  }
+}
+
 TEST_F(ArmyTest, RobotsTouchingAnObstacleDieAndAWallEmptiesTheArmy) {
   loadGameFile("obstacles.json");
   holdJoystick(0.f);
