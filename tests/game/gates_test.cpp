@@ -60,10 +60,11 @@ class GatesTest : public ArmyTest {
     run(15);
     holdJoystick(0.f);
   }
-  /// Runs until the collider of `gatePath` goes off (the army passed it); the frames run.
+  /// Runs until the gate `gatePath` starts to fade (the army passed it: its text was opaque);
+  /// the frames run, or -1.
   int runUntilPassed(const std::string& gatePath, int limit = 400) {
     for (int f = 0; f < limit; ++f) {
-      if (!gateCollider(gatePath).enabled()) return f;
+      if (gate(gatePath).text->color.w < 1.f) return f;
       step();
     }
     return -1;
