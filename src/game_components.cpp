@@ -9,6 +9,8 @@
 #include "army/row_robot_controller.h"
 #include "enemies/mine.h"
 #include "enemies/obstacles.h"
+#include "gates/increaser_decreaser.h"
+#include "gates/wall_parent.h"
 #include "platform/builtins.h"
 #include "platform/dump.h"
 #include "platform/physics/physics.h"
@@ -29,6 +31,8 @@ void registerGameComponents() {
   r.ensure<SimpleFollowCamera>();
   r.ensure<Mine>();
   r.ensure<Obstacles>();
+  r.ensure<IncreaserDecreaser>();
+  r.ensure<WallParent>();
   static bool reportAdded = false;  // registration may run more than once (tests, sessions)
   if (!reportAdded) {
     Report::addContributor(addArmyReport);
