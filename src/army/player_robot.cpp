@@ -1,9 +1,13 @@
 #include "army/player_robot.h"
 
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include "army/robot_pools.h"
 #include "army/row_robot_controller.h"
+#include "gates/increaser_decreaser.h"
+#include "gates/wall_parent.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "units/single_robot_controller.h"
@@ -74,7 +78,8 @@ void PlayerRobot::describe(FieldList<PlayerRobot>& f) {
       .field("deathSound", &PlayerRobot::deathSound)
       .field("robotsDied", &PlayerRobot::robotsDied, atLeast(0))
       .field("robotsExploded", &PlayerRobot::robotsExploded, atLeast(0))
-      .field("lowestTimeScale", &PlayerRobot::lowestTimeScale, atLeast(0));
+      .field("lowestTimeScale", &PlayerRobot::lowestTimeScale, atLeast(0))
+      .field("collectSound", &PlayerRobot::collectSound);
 }
 
 void giveRobotMaterials(SceneObject& robot, const std::vector<MaterialRef>& materials) {
@@ -111,12 +116,20 @@ SceneObject* PlayerRobot::takeStartingRobot(const Vec3& slot) {
   return object()->engine().instantiate(singleRobot, slot, Quat(1.f, 0.f, 0.f, 0.f));
 }
 
-void PlayerRobot::buildStartingRow(int k) {
+RowRobotController* PlayerRobot::makeRow() {
   Engine& e = object()->engine();
   SceneObject* rowObject = e.createObject("Row");
   SceneObject* holder = e.createObject("Slots", rowObject);
   holder->setLocalPosition(Vec3(0.f));
   auto* row = rowObject->addComponent<RowRobotController>();
+  row->trackPath = trackPath;
+  return row;
+}
+
+void PlayerRobot::buildStartingRow(int k) {
+  RowRobotController* row = makeRow();
+  SceneObject* rowObject = row->object();
+  SceneObject* holder = row->slotHolder();
 
   // Starting rows are always placed under Loop: a start distance too small for the column
   // puts the back rows near the far end of the track, from where they glide into place.
@@ -139,7 +152,6 @@ void PlayerRobot::buildStartingRow(int k) {
   }
 
   row->listIndex = k;
-  row->trackPath = trackPath;
   row->distanceTravelled = firstRowDistance + distanceTravelled - distanceBTWRows * static_cast<float>(k);
   row->initialRow = true;
   rowObject->setActive(true);
@@ -224,13 +236,16 @@ void PlayerRobot::UpdateRobotSizeText() {
 // ---- formation upkeep ------------------------------------------------------------------------
 
 bool PlayerRobot::PlaceInRow() {
-  // Entries whose robot is gone can never be placed; dropping them first keeps the count honest.
-  while (!collectedSingleRobots.empty() && !collectedSingleRobots.front()) collectedSingleRobots.erase(collectedSingleRobots.begin());
+  // Entries whose robot is gone, or died while it waited, can never be placed; dropping them
+  // first keeps the count honest.
+  while (!collectedSingleRobots.empty() && (!collectedSingleRobots.front() || collectedSingleRobots.front()->isDead))
+    collectedSingleRobots.erase(collectedSingleRobots.begin());
   if (collectedSingleRobots.empty()) return false;
   RowRobotController* r = nullptr;
   for (auto& entry : rowsList) {
     RowRobotController* candidate = entry;
-    if (candidate && candidate->deadRobotCount >= 1) {
+    // A row's free count and its list agree, but a row is never filled past its 8 slots.
+    if (candidate && candidate->deadRobotCount >= 1 && candidate->robots.size() < static_cast<size_t>(kRowSlots)) {
       r = candidate;
       break;
     }
@@ -257,6 +272,7 @@ bool PlayerRobot::PlaceInRow() {
   r->deadRobotCount = kRowSlots - n;
   s->setTag("Robot");
   s->setLayer(kRobotLayer);
+  if (collectSound) collectSound->Play();
   return true;
 }
 

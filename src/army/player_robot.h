@@ -26,6 +26,7 @@
 namespace bm {
 
 class Collider;
+class IncreaserDecreaser;
 class RowRobotController;
 class SingleRobotController;
 
@@ -123,11 +124,43 @@ class PlayerRobot : public Component {
   int robotsExploded = 0;
   // The lowest time scale any frame of this level has run at (1 until slow motion sets in).
   float lowestTimeScale = 1.f;
+  // The source a stray robot joining the army plays on ("collect"), the army's own too.
+  Ref<AudioSource> collectSound;
 
   static void describe(FieldList<PlayerRobot>& f);
 
   void onCreate() override;
   void onUpdate() override;
+  /// What the army's trigger (the box on the steered child) meets, tested in this order: a gate
+  /// (tag "Wall": a robot gate closes the other gate and itself, fades, tells its wall, plays
+  /// the wall's sound and grows or shrinks the army; a level-object gate fades, closes itself
+  /// and switches its objects), a soldier (tag "Soldier", run down with the soldiers), a stray
+  /// robot (tag "CollectableRobot": collected).
+  void onTriggerEnter(Collider& other) override;
+
+  /// Growth through a gate: the routine that adds robots for the gate `obj` with the operation
+  /// `op` ("addition": numberOfRobot robots; "multiplication": robotSize * (numberOfRobot - 1),
+  /// robotSize taken at the start). It shows the gate's stock, fills the free slots of the
+  /// existing rows front first (one robot per waitTime / 2 seconds), then builds new front
+  /// rows of robotPerRow robots and a last partial row (one per waitTime seconds), taking the
+  /// gate's stock robots first and clones of singleRobot after them. A count of 0 or less, or
+  /// one that would take robotSize past the largest int, adds nothing. Clears stopMoving at its
+  /// end. Created, not started: the caller starts it on the army.
+  Routine NewAddRobot(int numberOfRobot, SceneObject* obj, std::string op);
+  /// Shrinking through a gate, within the call: "division" keeps robotSize / value robots
+  /// (nothing for a value below 1), "subtraction" removes value robots, always the first robot
+  /// of the front-most row that holds one; it stops once the army is empty or no row holds a
+  /// robot. A robot that refuses to die (reserved or leaping) still uses up one removal.
+  void DecreaseRobots(const std::string& op, int value);
+  /// The placing routine for collected stray robots: places the waiting robots into free slots
+  /// (PlaceInRow) and, when no row has one, makes a new front row for the next one, one new row
+  /// per frame; clears singleRobotAddCo when nothing waits. Robots that died while they waited
+  /// are dropped. Created, not started: see collectStray.
+  Routine AddSingleRobot();
+  /// A stray robot touched by the army's trigger or by one of its robots: unless it is already
+  /// on its way in or dead, it is marked isAddedToArmy and listed in collectedSingleRobots, and
+  /// the placing routine is started on the army (its handle stored first) if none runs.
+  void collectStray(SingleRobotController& stray);
 
   /// Writes robotSize into the count label, as a plain decimal number.
   void UpdateRobotSizeText();
@@ -154,6 +187,21 @@ class PlayerRobot : public Component {
  private:
   friend struct ArmyTestAccess;
   void buildStartingRow(int listIndex);
+  /// A new empty row ("Row" with its slot holder "Slots") on the army's track, at the origin.
+  RowRobotController* makeRow();
+  /// Every row of rowsList moves one place back (listIndex = position + 1), for a new front row.
+  void shiftRowsBack();
+  /// Where a new front row starts sideways: the newest trail offset (the army's current offset
+  /// while the trail is empty), held to [leftBorder, rightBorder].
+  float newRowOffset() const;
+  /// One robot for growth through `gate`: its first stock robot that is still alive, else a
+  /// clone of singleRobot at `at` with no rotation and robotsScale. Null without either.
+  SceneObject* takeGrowthRobot(IncreaserDecreaser* gate, const Vec3& at);
+  /// A robot joins `row`: counted, the army's materials, under the slot holder (keeping its
+  /// world placement), its collider off until it has arrived, isAddedToArmy, listed last.
+  void joinRow(RowRobotController& row, SceneObject& r);
+  /// The trigger handler's gate branch.
+  void passGate(IncreaserDecreaser& gate, Collider& entered);
   SceneObject* takeStartingRobot(const Vec3& slot);
   /// Places the oldest collected stray robot in the front-most row with a free slot; false
   /// when no robot waits or no row has a free slot.

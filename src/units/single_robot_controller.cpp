@@ -69,6 +69,11 @@ void SingleRobotController::onUpdate() {
 }
 
 void SingleRobotController::onTriggerEnter(Collider& other) {
+  // A robot of the army that touches a stray robot brings it in; the army lists it once, even
+  // when the army's own trigger or another robot touched it in the same step.
+  if (isAddedToArmy && other.object()->compareTag("CollectableRobot"))
+    if (auto* stray = other.object()->getComponent<SingleRobotController>())
+      if (PlayerRobot* army = PlayerRobot::instance) army->collectStray(*stray);
   if (other.object()->compareTag("Obstacle")) {
     canDie = false;
     Die();

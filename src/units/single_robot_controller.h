@@ -86,8 +86,9 @@ class SingleRobotController : public Component {
   /// glide into the slot, moves to layer 0, leaves the row (counted off), detaches and starts
   /// Jump into jumpCo.
   void onUpdate() override;
-  /// A collider tagged "Obstacle" kills the robot (canDie cleared, Die()); a leaping robot
-  /// refuses to die and flies on.
+  /// A robot of the army (isAddedToArmy) that touches a stray robot (tag "CollectableRobot")
+  /// hands it to the army's collectStray. Then, independently, a collider tagged "Obstacle"
+  /// kills the robot (canDie cleared, Die()); a leaping robot refuses to die and flies on.
   void onTriggerEnter(Collider& other) override;
 
   /// Glides the robot into the slot `pos` (a local position under its slot holder) and turns
