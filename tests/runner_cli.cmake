@@ -171,7 +171,7 @@ set(cases
   "0||--headless ${plain} --frames 0"
   "0||--headless ${plain} --level 1 --frames 2 --dt 1 --seed 18446744073709551615"
   "0||--headless ${plain} --frames=3 --dt 0.0001 --seed 0 --level 0"
-  "2|level 3 is not in the level list|--headless ${plain} --level 3"
+  "2|level 4 is not in the level list|--headless ${plain} --level 4"
   "2|level 9999 is not in the level list|--headless ${plain} --level 9999"
   "2|${OUT}/missing.json|--headless ${plain} --frames 100000000 --level-file ${OUT}/missing.json"
   "1|--headless|${plain} --size 64X64 --frames 1 --mute"
@@ -347,4 +347,20 @@ expect_run("minefield at rest" 0 "" ${minefield} --report -)
 string(JSON left GET "${out}" robotSize)
 if(NOT left LESS 40)
   message(FATAL_ERROR "with the joystick at rest the minefield cost no robots")
+endif()
+
+# 9. The fourth level is a run of gates: a player who steers through the good gates and the
+# clusters of stray robots (tests/data/gate_run_steer.json) wins with more robots than the army
+# starts with, and more than the army at rest, which takes no gate and meets the mines.
+set(gaterun ${BOTMARCH} --headless --content ${CONTENT} --level 3 --frames 3400)
+expect_run("gate run steered" 0 "" ${gaterun} --input ${DATA}/gate_run_steer.json --report -)
+expect_json("${out}" outcome "won")
+string(JSON steered GET "${out}" robotSize)
+if(NOT steered GREATER 40)
+  message(FATAL_ERROR "the steered gate run was won with ${steered} robots, no more than the 40 it started with")
+endif()
+expect_run("gate run at rest" 0 "" ${gaterun} --report -)
+string(JSON rest GET "${out}" robotSize)
+if(NOT steered GREATER rest)
+  message(FATAL_ERROR "steering through the gate run (${steered} robots) did no better than the joystick at rest (${rest})")
 endif()

@@ -45,6 +45,31 @@ std::vector<Vec2> star(int points, float outer, float inner, float turn) {
   return v;
 }
 
+// A robot standing (the robot sprite and the gate icons): head with eye holes, antenna, body
+// and arms, about 1.8 high, centred on (cx, cy) and drawn at `s` of that size.
+bool inRobot(float x, float y, float cx, float cy, float s) {
+  float u = (x - cx) / s, v = (y - cy) / s;
+  bool head = inRoundedBox(u, v - 0.32f, 0.56f, 0.36f, 0.14f);
+  bool eyes = inCircle(u, v, -0.22f, 0.34f, 0.12f) || inCircle(u, v, 0.22f, 0.34f, 0.12f);
+  bool antenna = inCapsule(u, v, {0.f, 0.68f}, {0.f, 0.8f}, 0.06f) || inCircle(u, v, 0.f, 0.84f, 0.11f);
+  bool body = inRoundedBox(u, v + 0.5f, 0.42f, 0.34f, 0.1f);
+  bool arms = inCapsule(u, v, {-0.6f, -0.28f}, {-0.62f, -0.66f}, 0.1f) ||
+              inCapsule(u, v, {0.6f, -0.28f}, {0.62f, -0.66f}, 0.1f);
+  return (head && !eyes) || antenna || body || arms;
+}
+
+// A gate icon of robots: a robot with a round badge at its upper right; the badge is a disc
+// with its sign (`plusSign` or a minus) cut out, kept apart from the robot by a clear ring.
+bool inRobotBadge(float x, float y, bool plusSign) {
+  const float bx = 0.58f, by = 0.58f, br = 0.38f;
+  float u = (x - bx) / br, v = (y - by) / br;
+  bool bar = inRoundedBox(u, v, 0.62f, 0.17f, 0.06f);
+  bool sign = plusSign ? (bar || inRoundedBox(u, v, 0.17f, 0.62f, 0.06f)) : bar;
+  if (inCircle(x, y, bx, by, br)) return !sign;
+  if (inCircle(x, y, bx, by, br + 0.1f)) return false;
+  return inRobot(x, y, -0.3f, -0.12f, 0.92f);
+}
+
 struct Def {
   const char* name;
   Shape inside;
@@ -57,6 +82,8 @@ std::vector<Def> definitions() {
                                    {-0.3f, -0.9f}, {-0.3f, 0.1f}, {-0.78f, 0.1f}};
   const std::vector<Vec2> bolt = {{0.2f, 0.95f},    {-0.55f, -0.05f}, {-0.05f, -0.05f},
                                   {-0.25f, -0.95f}, {0.6f, 0.15f},    {0.08f, 0.15f}};
+  const auto flare = star(4, 0.42f, 0.12f, 0.f);
+  const auto starChest = star(5, 0.24f, 0.1f, 0.f);
   return {
       {"circle", [](float x, float y) { return inCircle(x, y, 0, 0, 0.94f); }},
       {"ring",
@@ -65,17 +92,7 @@ std::vector<Def> definitions() {
          return r <= 0.94f && r >= 0.7f;
        }},
       {"rounded", [](float x, float y) { return inRoundedBox(x, y, 0.94f, 0.94f, 0.3f); }},
-      {"robot_icon",
-       [](float x, float y) {
-         // Head with two eye holes, antenna, neck and a body with arms.
-         bool head = inRoundedBox(x, y - 0.3f, 0.62f, 0.4f, 0.16f);
-         bool eyes = inCircle(x, y, -0.26f, 0.32f, 0.12f) || inCircle(x, y, 0.26f, 0.32f, 0.12f);
-         bool antenna = inCapsule(x, y, {0.f, 0.7f}, {0.f, 0.82f}, 0.05f) || inCircle(x, y, 0.f, 0.86f, 0.1f);
-         bool body = inRoundedBox(x, y + 0.6f, 0.45f, 0.3f, 0.1f);
-         bool arms = inCapsule(x, y, {-0.6f, -0.4f}, {-0.66f, -0.75f}, 0.09f) ||
-                     inCapsule(x, y, {0.6f, -0.4f}, {0.66f, -0.75f}, 0.09f);
-         return ((head && !eyes) || antenna || body || arms);
-       }},
+      {"robot_icon", [](float x, float y) { return inRobot(x, y, 0.f, 0.f, 1.f); }},
       {"skull",
        [](float x, float y) {
          bool cranium = inCircle(x, y, 0.f, 0.18f, 0.72f);
@@ -130,6 +147,64 @@ std::vector<Def> definitions() {
        [](float x, float y) {
          return inCapsule(x, y, {-0.7f, 0.05f}, {-0.2f, -0.5f}, 0.17f) ||
                 inCapsule(x, y, {-0.2f, -0.5f}, {0.75f, 0.6f}, 0.17f);
+       }},
+      // The icons of the gates (one per kind of gate sprite): more robots, fewer robots,
+      // lasers, mines, obstacles, soldiers. Solid shapes with few holes, so they read small.
+      {"icon_more", [](float x, float y) { return inRobotBadge(x, y, true); }},
+      {"icon_fewer", [](float x, float y) { return inRobotBadge(x, y, false); }},
+      {"icon_laser",
+       [flare](float x, float y) {
+         // An emitter on a stand firing a beam to the right, flaring where it hits; the body has
+         // cooling slots cut in it.
+         bool body = inRoundedBox(x + 0.52f, y - 0.12f, 0.34f, 0.24f, 0.08f);
+         bool slots = std::fabs(y - 0.12f) < 0.13f && (std::fabs(x + 0.66f) < 0.035f || std::fabs(x + 0.5f) < 0.035f ||
+                                                      std::fabs(x + 0.34f) < 0.035f);
+         bool nozzle = inRoundedBox(x + 0.12f, y - 0.12f, 0.08f, 0.13f, 0.03f);
+         bool stand = inCapsule(x, y, {-0.52f, -0.1f}, {-0.52f, -0.62f}, 0.08f) ||
+                      inCapsule(x, y, {-0.8f, -0.7f}, {-0.24f, -0.7f}, 0.08f);
+         bool beam = inCapsule(x, y, {-0.05f, 0.12f}, {0.6f, 0.12f}, 0.075f);
+         bool burst = inPolygon(x - 0.6f, y - 0.12f, flare);
+         return (body && !slots) || nozzle || stand || beam || burst;
+       }},
+      {"icon_mine",
+       [](float x, float y) {
+         // A round mine with five short horns over it, a highlight cut out, standing on a foot.
+         bool body = inCircle(x, y, 0.f, 0.08f, 0.58f);
+         bool horns = false;
+         for (int k = 0; k < 5; ++k) {
+           float a = 0.7853982f * static_cast<float>(k);
+           Vec2 d{std::cos(a), std::sin(a)};
+           Vec2 c{0.f, 0.08f};
+           horns = horns || inCapsule(x, y, c + d * 0.5f, c + d * 0.74f, 0.12f);
+         }
+         bool shine = inCapsule(x, y, {-0.32f, 0.12f}, {-0.14f, 0.36f}, 0.08f);
+         bool foot = inRoundedBox(x, y + 0.58f, 0.14f, 0.12f, 0.03f) || inRoundedBox(x, y + 0.78f, 0.5f, 0.1f, 0.05f);
+         return (body && !shine) || horns || foot;
+       }},
+      {"icon_obstacle",
+       [](float x, float y) {
+         // A road barrier: a board with diagonal stripes cut out, on two legs with feet.
+         bool board = inRoundedBox(x, y - 0.28f, 0.95f, 0.3f, 0.08f);
+         bool stripes = std::fabs(std::fmod(x - y + 4.f, 0.5f) - 0.25f) < 0.08f &&
+                        inRoundedBox(x, y - 0.28f, 0.8f, 0.18f, 0.02f);
+         bool legs = inRoundedBox(x + 0.6f, y + 0.4f, 0.09f, 0.42f, 0.03f) ||
+                     inRoundedBox(x - 0.6f, y + 0.4f, 0.09f, 0.42f, 0.03f);
+         bool feet = inRoundedBox(x + 0.6f, y + 0.84f, 0.28f, 0.08f, 0.04f) ||
+                     inRoundedBox(x - 0.6f, y + 0.84f, 0.28f, 0.08f, 0.04f);
+         return (board && !stripes) || legs || feet;
+       }},
+      {"icon_soldier",
+       [starChest](float x, float y) {
+         // A soldier's head and shoulders: a round helmet down to the ears, the face under it,
+         // a rifle's barrel over the right shoulder and a star cut in the chest.
+         bool helmet = inCircle(x, y, 0.f, 0.26f, 0.56f) && y > 0.14f;
+         bool face = inCircle(x, y, 0.f, 0.f, 0.29f) && y < 0.08f;
+         bool neck = inRoundedBox(x, y + 0.3f, 0.15f, 0.1f, 0.02f);
+         bool body = inRoundedBox(x, y + 0.74f, 0.76f, 0.36f, 0.3f) && y < -0.4f;
+         bool rifle = inCapsule(x, y, {0.36f, -0.9f}, {0.74f, 0.12f}, 0.09f) && !inCircle(x, y, 0.f, 0.f, 0.38f) &&
+                      !(inCircle(x, y, 0.f, 0.26f, 0.66f) && y > 0.1f);
+         bool star = inPolygon(x + 0.02f, y + 0.7f, starChest);
+         return helmet || face || neck || rifle || (body && !star);
        }},
   };
 }
