@@ -25,7 +25,7 @@ const std::vector<std::pair<IncreaserDecreaser::TargetSprites, const char*>>& En
 
 void IncreaserDecreaser::describe(FieldList<IncreaserDecreaser>& f) {
   f.field("operation", &IncreaserDecreaser::operation)
-      .field("value", &IncreaserDecreaser::value)
+      .field("value", &IncreaserDecreaser::value, inRange(-kMaxValue, kMaxValue))
       .field("isTargetRobots", &IncreaserDecreaser::isTargetRobots)
       .field("speed", &IncreaserDecreaser::speed, above(0))
       .field("targetSprite", &IncreaserDecreaser::targetSprite)

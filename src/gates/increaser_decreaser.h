@@ -42,6 +42,9 @@ class IncreaserDecreaser : public Component {
   enum class TargetSprites : int32_t { dogBotIncrease = 0, dogBotDecrease = 1, laser = 2, mine = 3, obstacle = 4, Soldier = 5 };
 
   Operations operation = Operations::multiplication;
+  /// An addition gate builds `value` stock robots when the level loads: a value beyond this is
+  /// a level error rather than a level that never finishes loading.
+  static constexpr int kMaxValue = 1000;
   int32_t value = 0;
   bool isTargetRobots = true;
   float speed = 3.f;  // fade-out speed, above 0

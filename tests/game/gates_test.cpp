@@ -1,7 +1,6 @@
 // Arithmetic gates, stray robots and the army's size, played on the real frame loop
 // (tests/data/game/gates.json: a wall of robot gates at 30, left +5 and right x2, and a wall of
 // level-object gates at 60; the army of 2 rows of 8 starts at 20 on a straight along +z).
-#include <climits>
 #include <functional>
 #include <map>
 #include <set>
@@ -125,7 +124,7 @@ TEST_F(GatesTest, TheWorkedCountsThroughOneGate) {
       {"x1 adds nothing", 0, "multiplication", 1, 16, "running"},
       {"x0 adds nothing", 0, "multiplication", 0, 16, "running"},
       {"+ a negative value adds nothing", 0, "addition", -3, 16, "running"},
-      {"a count past the largest int adds nothing", 0, "multiplication", INT_MAX, 16, "running"},
+      // Values big enough to overflow a count are level errors (LevelErrorsOfAGate).
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -330,6 +329,7 @@ TEST_F(GatesTest, LevelErrorsOfAGate) {
       {"an icon not in the list", {{"targetSprite", "Soldier"}, {"sprites", {"robot_icon"}}}, "targetSprite 5 has no icon in sprites (1 given)"},
       {"a robot gate without its neighbour", {{"other", nullptr}}, "a robot gate needs \"other\""},
       {"a fade-out that never ends", {{"speed", 0}}, "speed"},
+      {"a stock too big to build", {{"operation", "addition"}, {"value", 2000000000}}, "from -1000 to 1000, got 2000000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
