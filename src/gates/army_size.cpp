@@ -62,6 +62,7 @@ void PlayerRobot::collectStray(SingleRobotController& stray) {
   // caught by an obstacle or a blast) never joins.
   if (stray.isAddedToArmy || stray.isDead) return;
   stray.isAddedToArmy = true;
+  if (stray.marker) stray.marker->setActive(false);
   collectedSingleRobots.emplace_back(&stray);
   if (!singleRobotAddCo) {
     // Stored before the start: a routine that places everything in its first step clears it.

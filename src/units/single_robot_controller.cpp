@@ -43,7 +43,8 @@ void SingleRobotController::describe(FieldList<SingleRobotController>& f) {
       .field("barrier", &SingleRobotController::barrier)
       .field("dieCo", &SingleRobotController::dieCo)
       .field("explodeCo", &SingleRobotController::explodeCo)
-      .field("jumpParticle", &SingleRobotController::jumpParticle);
+      .field("jumpParticle", &SingleRobotController::jumpParticle)
+      .field("marker", &SingleRobotController::marker);
 }
 
 void SingleRobotController::onStart() { _animator = object()->getComponent<Animator>(); }
@@ -166,6 +167,7 @@ void SingleRobotController::countOff(int PlayerRobot::*tally) {
 
 void SingleRobotController::leaveFight(int PlayerRobot::*tally) {
   if (LeaveRow()) countOff(tally);
+  if (marker) marker->setActive(false);
   canDie = false;
   if (_skinnedMeshRenderer) _skinnedMeshRenderer->materials = {deathMat};
   object()->setParent(nullptr);

@@ -78,6 +78,9 @@ class SingleRobotController : public Component {
   Routine dieCo;
   Routine explodeCo;
   Ref<SceneObject> jumpParticle;  // leap effect
+  // Ours: what shows a player that a stray robot can be collected (a ring on the ground beside
+  // it); switched off when the robot joins the army or dies.
+  Ref<SceneObject> marker;
 
   static void describe(FieldList<SingleRobotController>& f);
 

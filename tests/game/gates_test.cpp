@@ -413,6 +413,21 @@ TEST_F(StraysTest, ARobotOfTheArmyCollectsTheStrayItTouches) {
   EXPECT_EQ(a.rowsList[0]->robots.size(), 1u) << "no free slot: a new front row";
 }
 
+TEST_F(StraysTest, AStrayOfTheLevelsLosesItsMarkerAsItJoins) {
+  ASSERT_TRUE(loadGates());
+  run(1);
+  ASSERT_TRUE(loadTemplate(engine, "stray_robot"));
+  SceneObject* root = engine.instantiate(engine.templates().at("stray_robot"), {0.f, 0.f, 22.f}, Quat(1.f, 0.f, 0.f, 0.f));
+  SceneObject* s = root->find("Robot");
+  SceneObject* ring = root->find("Marker");
+  ASSERT_TRUE(s && ring);
+  EXPECT_EQ(unit(s).marker.get(), ring);
+  EXPECT_TRUE(ring->activeInHierarchy());
+  for (int f = 0; f < 120 && !unit(s).isAddedToArmy; ++f) step();
+  ASSERT_TRUE(unit(s).isAddedToArmy);
+  EXPECT_FALSE(ring->activeInHierarchy()) << "the ring stays behind on the road otherwise";
+}
+
 TEST_F(StraysTest, AStrayTouchedByTheArmyAndOneOfItsRobotsInOneStepIsCountedOnce) {
   ASSERT_TRUE(loadGates([](nlohmann::json& level) {
     // The army's trigger reaches back over its front row here.
