@@ -138,7 +138,7 @@ void PlayerRobot::buildStartingRow(int k) {
                                                      EndOfPath::Loop));
 
   for (int j = 0; j < robotPerRow; ++j) {
-    const Vec3 slot{distBTWRobotsInRow * static_cast<float>(j) + kFirstSlotX, 0.f, 0.f};
+    const Vec3 slot = slotPosition(distBTWRobotsInRow, static_cast<size_t>(j));
     SceneObject* r = takeStartingRobot(holder->transformPoint(slot));
     if (!r) break;
     if (auto* unit = r->getComponent<SingleRobotController>()) unit->isAddedToArmy = true;
@@ -254,8 +254,7 @@ bool PlayerRobot::PlaceInRow() {
   SceneObject* holder = r->slotHolder();
   if (!holder) return false;
 
-  for (size_t m = 0; m < r->robots.size(); ++m)
-    if (SceneObject* o = r->robots[m]) o->setLocalPosition({distBTWRobots * static_cast<float>(m) + kFirstSlotX, 0.f, 0.f});
+  snapToSlots(*r);
 
   ++robotSize;
   UpdateRobotSizeText();
@@ -267,8 +266,7 @@ bool PlayerRobot::PlaceInRow() {
   s->setParent(holder);
   r->robots.push_back(s);
   const int n = static_cast<int>(r->robots.size());
-  unit->startCo = unit->MoveToPlaceAndScale({distBTWRobots * static_cast<float>(n - 1) + kFirstSlotX, 0.f, 0.f}, robotsScale);
-  StartRoutine(unit->startCo);
+  glideIntoSlot(*unit, static_cast<size_t>(n - 1));
   r->deadRobotCount = kRowSlots - n;
   s->setTag("Robot");
   s->setLayer(kRobotLayer);

@@ -38,6 +38,8 @@ class PlayerRobot : public Component {
   static constexpr int kRobotLayer = 6;
   /// Local x of slot 0 in a row's slot holder; slot k lies at spacing * k + kFirstSlotX.
   static constexpr float kFirstSlotX = -2.1f;
+  /// Local position of slot k in a row's slot holder, the slots `spacing` apart.
+  static Vec3 slotPosition(float spacing, size_t k) { return {spacing * static_cast<float>(k) + kFirstSlotX, 0.f, 0.f}; }
   /// The most starting rows a level may ask for (20,000 robots in full rows).
   static constexpr int kMaxStartRows = 2500;
 
@@ -200,6 +202,11 @@ class PlayerRobot : public Component {
   /// A robot joins `row`: counted, the army's materials, under the slot holder (keeping its
   /// world placement), its collider off until it has arrived, isAddedToArmy, listed last.
   void joinRow(RowRobotController& row, SceneObject& r);
+  /// Puts every robot of `row` on its slot at once, in list order.
+  void snapToSlots(RowRobotController& row) const;
+  /// Stores the robot's glide into slot k (distBTWRobots apart) in its startCo and starts it on
+  /// the army.
+  void glideIntoSlot(SingleRobotController& unit, size_t k);
   /// The trigger handler's gate branch.
   void passGate(IncreaserDecreaser& gate, Collider& entered);
   SceneObject* takeStartingRobot(const Vec3& slot);

@@ -116,8 +116,7 @@ void RowRobotController::sendToSlot(int m) {
   if (!o) return;
   auto* unit = o->getComponent<SingleRobotController>();
   if (!unit) return;
-  unit->startCo = unit->MoveToPlaceAndScale({distBTWRobots * static_cast<float>(m) + PlayerRobot::kFirstSlotX, 0.f, 0.f},
-                                            robotScale);
+  unit->startCo = unit->MoveToPlaceAndScale(PlayerRobot::slotPosition(distBTWRobots, static_cast<size_t>(m)), robotScale);
   StartRoutine(unit->startCo);
 }
 

@@ -14,10 +14,6 @@
 
 namespace bm {
 
-namespace {
-Vec3 slotAt(float spacing, size_t k) { return {spacing * static_cast<float>(k) + PlayerRobot::kFirstSlotX, 0.f, 0.f}; }
-}  // namespace
-
 // ---- the army's trigger ------------------------------------------------------------------------
 
 void PlayerRobot::onTriggerEnter(Collider& other) {
@@ -105,6 +101,16 @@ SceneObject* PlayerRobot::takeGrowthRobot(IncreaserDecreaser* gate, const Vec3& 
   return r;
 }
 
+void PlayerRobot::snapToSlots(RowRobotController& row) const {
+  for (size_t k = 0; k < row.robots.size(); ++k)
+    if (SceneObject* r = row.robots[k]) r->setLocalPosition(slotPosition(distBTWRobots, k));
+}
+
+void PlayerRobot::glideIntoSlot(SingleRobotController& unit, size_t k) {
+  unit.startCo = unit.MoveToPlaceAndScale(slotPosition(distBTWRobots, k), robotsScale);
+  StartRoutine(unit.startCo);
+}
+
 void PlayerRobot::joinRow(RowRobotController& row, SceneObject& r) {
   ++robotSize;
   UpdateRobotSizeText();
@@ -139,8 +145,7 @@ Routine PlayerRobot::NewAddRobot(int numberOfRobot, SceneObject* obj, std::strin
   for (size_t idx = 0; idx < rowsList.size(); ++idx) {
     RowRobotController* row = rowsList[idx];
     if (!row || row->deadRobotCount < 1) continue;
-    for (size_t k = 0; k < row->robots.size(); ++k)
-      if (SceneObject* r = row->robots[k]) r->setLocalPosition(slotAt(distBTWRobots, k));
+    snapToSlots(*row);
     const int freeCount = row->deadRobotCount;
     for (int filled = 0; filled < freeCount && numberOfRobot > 0; ++filled) {
       // Another growth routine (a second gate close behind) may have filled the row meanwhile.
@@ -151,10 +156,7 @@ Routine PlayerRobot::NewAddRobot(int numberOfRobot, SceneObject* obj, std::strin
       joinRow(*row, *r);
       r->setLocalEulerAngles(Vec3(0.f));
       r->setActive(true);
-      if (auto* unit = r->getComponent<SingleRobotController>()) {
-        unit->startCo = unit->MoveToPlaceAndScale(slotAt(distBTWRobots, row->robots.size() - 1), robotsScale);
-        StartRoutine(unit->startCo);
-      }
+      if (auto* unit = r->getComponent<SingleRobotController>()) glideIntoSlot(*unit, row->robots.size() - 1);
       --row->deadRobotCount;
       --numberOfRobot;
       co_await waitForSeconds(waitTime * 0.5f);
@@ -243,8 +245,7 @@ Routine PlayerRobot::AddSingleRobot() {
     joinRow(*row, *r);
     r->setLocalEulerAngles(Vec3(0.f));
     row->initialRow = true;  // the robot is sent to its slot here, not by the row
-    unit->startCo = unit->MoveToPlaceAndScale(slotAt(distBTWRobots, row->robots.size() - 1), robotsScale);
-    StartRoutine(unit->startCo);
+    glideIntoSlot(*unit, row->robots.size() - 1);
     row->deadRobotCount = kRowSlots - 1;
     rowObject->setActive(true);
     r->setTag("Robot");
