@@ -247,5 +247,56 @@ TEST_F(FightTest, ASoldierWalksUpShootsARobotEachPassAndDancesAtTheEndAndOneInTh
   EXPECT_TRUE(sentry._animator->GetBool("Die"));
 }
 
+TEST_F(FightTest, WithoutAnArmyEnemiesGoOnAndASoldierFiresOnlyAtARobot) {
+  // The post (on the robots' layer, no robot unit) is 5 from the soldier and first in its scan.
+  struct Case {
+    const char* name;
+    float robotZ;  // the soldier stands at z 10
+    bool fires;
+  };
+  loadFixtureTemplate("fight_shell");
+  for (const Case& c : {Case{"the post is nearest", 2.f, false}, Case{"the robot is nearest", 7.f, true}}) {
+    SCOPED_TRACE(c.name);
+    loadGameFile("no_army.json");
+    SceneObject* robot = strayRobot({0.f, 0.f, c.robotZ});
+    robot->setLayer(PlayerRobot::kRobotLayer);
+    run(1);
+    ASSERT_FALSE(PlayerRobot::instance);
+    Soldier& s = soldier("Soldier");
+    AudioSource& source = *engine.find("Sounds")->getComponent<AudioSource>();
+    bool lineShown = false;
+    Quat facing = s.object()->rotation();  // when it shot, or at the end
+    for (int f = 0; f < 150; ++f) {
+      const bool shot = static_cast<bool>(unit(robot).dieCo);
+      run(1);
+      lineShown = lineShown || s.line->positionCount() > 0;
+      if (!shot) facing = s.object()->rotation();
+    }
+    ASSERT_TRUE(s.attackCo) << "it walked up and aimed";
+    const Vec3 aimedAt = c.fires ? robot->position() : engine.find("Post")->position();
+    EXPECT_LT(yawGap(yawOf(facing), yawAlong(aimedAt - s.object()->position())), 0.01f);
+    EXPECT_EQ(static_cast<bool>(unit(robot).dieCo), c.fires);
+    EXPECT_EQ(lineShown, c.fires);
+    EXPECT_EQ(source.playCount, c.fires ? 1 : 0);
+
+    // The tank sees them, but with no army it has no front row to aim at: it falls silent.
+    Tank& t = tank("Tank");
+    EXPECT_TRUE(t.walkCo.finished());
+    int shells = 0;
+    engine.forEachObject([&](SceneObject& o) { shells += o.getComponent<TankBullet>() ? 1 : 0; });
+    EXPECT_EQ(shells, 0);
+
+    // A shell that lands by the robot still throws it.
+    if (!c.fires) {
+      SceneObject* shell = engine.instantiate(engine.templates().at("fight_shell"), robot->position() + Vec3(0.f, 1.f, 0.5f),
+                                              Quat(1.f, 0.f, 0.f, 0.f));
+      run(60);
+      EXPECT_FALSE(shell->getComponent<Collider>()->enabled());
+      EXPECT_TRUE(unit(robot).explodeCo);
+    }
+    EXPECT_EQ(Time::timeScale(), 1.f);
+  }
+}
+
 }  // namespace
 }  // namespace bm::test
