@@ -123,6 +123,54 @@ TEST_F(FightTest, TheSoldierOrderSendsOneRobotPerQueuedSoldierWaitTimeApartInSlo
   }
 }
 
+TEST_F(FightTest, ASecondGroupFoundWhileTheFirstIsServedRestartsTheOrderWithTheSoldiersLeft) {
+  // A second group a unit beyond the first: found while the first one's robots still go out.
+  loadGameFile("squad.json", [](nlohmann::json& level) {
+    nlohmann::json group = level["objects"][6], d = level["objects"][7], e = level["objects"][8];
+    group["name"] = "Second Squad";
+    group["position"] = {0, 0, 45.5};
+    group["components"][1]["soldiers"] = {"Soldier D", "Soldier E"};
+    d["name"] = "Soldier D";
+    d["position"] = {-0.6, 0, 48};
+    d["components"][2]["line"] = "Soldier D/Gun";
+    e["name"] = "Soldier E";
+    e["position"] = {0.6, 0, 48.5};
+    e["components"][2]["line"] = "Soldier E/Gun";
+    for (auto& o : {group, d, e}) level["objects"].push_back(o);
+  });
+  holdJoystick(0.f);
+  run(1);
+  PlayerRobot& a = army();
+  const std::vector<Ref<SceneObject>> robots = robotsInRows();
+  Collider& second = *engine.find("Second Squad")->getComponent<Collider>();
+  std::vector<SceneObject*> targets;
+  std::vector<double> at;
+  std::set<SceneObject*> sent;
+  int secondScan = -1, restartSend = -1;
+  for (int f = 1; f < 60 * 10; ++f) {
+    const Routine order = ArmyTestAccess::attackSoldierCo(a);
+    run(1);
+    if (secondScan < 0 && !second.enabled()) {
+      secondScan = f;
+      EXPECT_TRUE(order.finished()) << "the running order was stopped";
+      EXPECT_TRUE(ArmyTestAccess::attackSoldierCo(a).running()) << "and a new one runs";
+    }
+    for (const Ref<SceneObject>& r : robots)
+      if (unit(r).jump && sent.insert(r).second) {
+        targets.push_back(unit(r).targetSoldier);
+        at.push_back(Time::time());
+        if (f == secondScan) restartSend = static_cast<int>(targets.size()) - 1;
+      }
+  }
+  ASSERT_GE(secondScan, 0);
+  ASSERT_GE(restartSend, 1) << "the new order sends in the frame of its scan";
+  EXPECT_LT(at[restartSend] - at[restartSend - 1], a.waitTime) << "without waiting out the old order's pause";
+  std::vector<SceneObject*> expected;
+  for (const char* name : {"Soldier A", "Soldier B", "Soldier C", "Soldier D", "Soldier E"}) expected.push_back(engine.find(name));
+  EXPECT_EQ(targets, expected) << "the first group's soldiers left, then the second's";
+  EXPECT_EQ(a.soldiersKilled, 5);
+}
+
 TEST_F(FightTest, ASoldierWalksUpShootsARobotEachPassAndDancesAtTheEndAndOneInTheWayIsRunOver) {
   loadGameFile("soldier_walk.json");
   holdJoystick(0.f);
