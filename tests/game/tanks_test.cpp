@@ -42,12 +42,14 @@ class TankTest : public FightTest {
 TEST_F(TankTest, TheTankOrderSendsItsQuotaATenthOfASecondApartAndTheFifthArrivalWrecksTheTank) {
   struct Case {
     const char* name;
+    int count;  // the tank's hits
     int robotPerRow, startRow;
     int sends;  // robots the order finds free
   };
-  for (const Case& c : {Case{"an army of three", 3, 1, 3}, Case{"two rows of eight", 8, 2, 5}}) {
+  for (const Case& c : {Case{"an army of three", 5, 3, 1, 3}, Case{"two rows of eight", 5, 8, 2, 5},
+                        Case{"a tank of count 0", 0, 8, 2, 5}}) {
     SCOPED_TRACE(c.name);
-    loadTanks(nlohmann::json::object(), {{"robotPerRow", c.robotPerRow}, {"startRow", c.startRow}});
+    loadTanks({{"count", c.count}}, {{"robotPerRow", c.robotPerRow}, {"startRow", c.startRow}});
     holdJoystick(0.f);
     run(1);
     PlayerRobot& a = army();
@@ -86,9 +88,10 @@ TEST_F(TankTest, TheTankOrderSendsItsQuotaATenthOfASecondApartAndTheFifthArrival
       EXPECT_LT(sends[i].second - sends[i - 1].second, 0.1 + 1.0 / 60.0);
     }
     EXPECT_EQ(static_cast<int>(arrivals.size()), c.sends);
-    EXPECT_EQ(t.count, 5 - c.sends);
+    EXPECT_EQ(t.count, c.count - c.sends);
     EXPECT_FALSE(t.walkCo) << "it never had a robot within its range";
-    if (c.sends < 5) {
+    if (t.count != 0) {
+      // Short of its hits, or past them without ever meeting 0: it stands.
       EXPECT_FALSE(t.isDead);
       EXPECT_EQ(a.tanksDestroyed, 0);
       for (SceneObject* p : parts) EXPECT_EQ(materialNames(*p), intact);
