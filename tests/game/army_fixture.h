@@ -6,6 +6,7 @@
 #include "scratch_file.h"
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ struct ArmyTestAccess {
   static void LeaveRow(SingleRobotController& r) { r.LeaveRow(); }
   static const Routine& winCo(const PlayerRobot& a) { return a.winCo; }
   static const Routine& failCo(const PlayerRobot& a) { return a.failCo; }
+  static const Routine& attackSoldierCo(const PlayerRobot& a) { return a.attackSoldierCo; }
+  static const Routine& attackTankCo(const PlayerRobot& a) { return a.attackTankCo; }
 };
 
 namespace test {
@@ -71,6 +74,26 @@ class ArmyTest : public ::testing::Test {
     Result<> loaded = engine.loadLevelFile(gameDataDir() + "/" + name);
     ASSERT_TRUE(loaded) << loaded.message();
   }
+  /// Loads a level file of tests/data/game after `edit` has changed it.
+  void loadGameFile(const std::string& name, const std::function<void(nlohmann::json&)>& edit) {
+    std::ifstream in(gameDataDir() + "/" + name);
+    nlohmann::json level = nlohmann::json::parse(in);
+    edit(level);
+    const std::string path = scratchFile("edited_" + name);
+    std::ofstream(path) << level.dump();
+    Result<> loaded = engine.loadLevelFile(path);
+    ASSERT_TRUE(loaded) << loaded.message();
+  }
+  /// Loads a template of the tests' own (tests/data/game/templates) into the engine's store,
+  /// so that a level file can name it like one of the game's templates.
+  void loadFixtureTemplate(const std::string& name) {
+    Project& p = engine.project();
+    const std::string gameTemplates = p.templateDir;
+    p.templateDir = gameDataDir() + "/templates";
+    Result<> loaded = loadTemplate(engine, name);
+    p.templateDir = gameTemplates;
+    ASSERT_TRUE(loaded) << loaded.message();
+  }
   void loadLevel(int index) {
     Result<> loaded = engine.loadLevelNow(index);
     ASSERT_TRUE(loaded) << loaded.message();
@@ -91,6 +114,13 @@ class ArmyTest : public ::testing::Test {
     PlayerRobot* a = PlayerRobot::instance;
     EXPECT_NE(a, nullptr);
     return *a;
+  }
+  /// Every robot in the army's rows, front row first.
+  std::vector<Ref<SceneObject>> robotsInRows() {
+    std::vector<Ref<SceneObject>> all;
+    for (auto& r : army().rowsList)
+      for (auto& o : r->robots) all.push_back(o);
+    return all;
   }
   RowRobotController& row(size_t i) { return *army().rowsList.at(i).get(); }
   SingleRobotController& unit(SceneObject* robot) { return *robot->getComponent<SingleRobotController>(); }

@@ -12,13 +12,6 @@
 namespace bm::test {
 namespace {
 
-std::vector<Ref<SceneObject>> armyRobots(PlayerRobot& a) {
-  std::vector<Ref<SceneObject>> all;
-  for (auto& r : a.rowsList)
-    for (auto& o : r->robots) all.push_back(o);
-  return all;
-}
-
 nlohmann::json dumpedArmy(Engine& engine) {
   const nlohmann::json dump = dumpScene(engine);
   for (auto& o : dump["objects"])
@@ -44,7 +37,7 @@ TEST_F(ArmyTest, AMineThrowsTheRobotsWithinItsRadiusOnceAndSlowMotionAlwaysComes
   run(1);
   PlayerRobot& a = army();
   ASSERT_EQ(a.robotSize, 16);
-  const std::vector<Ref<SceneObject>> robots = armyRobots(a);
+  const std::vector<Ref<SceneObject>> robots = robotsInRows();
   Mine* mines[] = {engine.find("Mine A")->getComponent<Mine>(), engine.find("Mine B")->getComponent<Mine>()};
 
   struct Blast {
@@ -237,7 +230,7 @@ TEST_F(ArmyTest, RobotsTouchingAnObstacleDieAndAWallEmptiesTheArmy) {
   holdJoystick(0.f);
   run(1);
   PlayerRobot& a = army();
-  const std::vector<Ref<SceneObject>> robots = armyRobots(a);
+  const std::vector<Ref<SceneObject>> robots = robotsInRows();
   // The post's box reaches 0.2 either side of x 1.5; a robot's capsule is 0.3 * 0.35 wide.
   std::set<SceneObject*> touching;
   for (auto& r : robots)
