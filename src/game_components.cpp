@@ -9,6 +9,9 @@
 #include "army/row_robot_controller.h"
 #include "enemies/mine.h"
 #include "enemies/obstacles.h"
+#include "enemies/soldier.h"
+#include "enemies/sound_manager.h"
+#include "enemies/tank.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
 #include "platform/builtins.h"
@@ -31,6 +34,11 @@ void registerGameComponents() {
   r.ensure<SimpleFollowCamera>();
   r.ensure<Mine>();
   r.ensure<Obstacles>();
+  r.ensure<SoundManager>();
+  r.ensure<Soldier>();
+  r.ensure<SoldierCollectionParent>();
+  r.ensure<Tank>();
+  r.ensure<TankBullet>();
   r.ensure<IncreaserDecreaser>();
   r.ensure<WallParent>();
   static bool reportAdded = false;  // registration may run more than once (tests, sessions)

@@ -11,7 +11,8 @@ void addArmyReport(nlohmann::json& report) {
   if (!army) {
     report["outcome"] = "running";
     for (const char* k : {"robotSize", "rows", "distanceTravelled", "isReachedEnd", "isLevelFinished", "robotsDied",
-                          "robotsExploded", "lowestTimeScale"}) report[k] = nullptr;
+                          "robotsExploded", "lowestTimeScale", "soldiersKilled", "tanksDestroyed", "barriersBurst"})
+      report[k] = nullptr;
     return;
   }
   // Won and failed are both final; a level is won when the end was passed, whatever the count.
@@ -24,6 +25,9 @@ void addArmyReport(nlohmann::json& report) {
   report["robotsDied"] = army->robotsDied;
   report["robotsExploded"] = army->robotsExploded;
   report["lowestTimeScale"] = army->lowestTimeScale;
+  report["soldiersKilled"] = army->soldiersKilled;
+  report["tanksDestroyed"] = army->tanksDestroyed;
+  report["barriersBurst"] = army->barriersBurst;
 }
 
 }  // namespace bm

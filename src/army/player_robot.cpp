@@ -6,6 +6,7 @@
 
 #include "army/robot_pools.h"
 #include "army/row_robot_controller.h"
+#include "enemies/soldier.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
 #include "platform/engine.h"
@@ -79,7 +80,11 @@ void PlayerRobot::describe(FieldList<PlayerRobot>& f) {
       .field("robotsDied", &PlayerRobot::robotsDied, atLeast(0))
       .field("robotsExploded", &PlayerRobot::robotsExploded, atLeast(0))
       .field("lowestTimeScale", &PlayerRobot::lowestTimeScale, atLeast(0))
-      .field("collectSound", &PlayerRobot::collectSound);
+      .field("collectSound", &PlayerRobot::collectSound)
+      .field("leapSound", &PlayerRobot::leapSound)
+      .field("soldiersKilled", &PlayerRobot::soldiersKilled, atLeast(0))
+      .field("tanksDestroyed", &PlayerRobot::tanksDestroyed, atLeast(0))
+      .field("barriersBurst", &PlayerRobot::barriersBurst, atLeast(0));
 }
 
 void giveRobotMaterials(SceneObject& robot, const std::vector<MaterialRef>& materials) {
@@ -213,20 +218,47 @@ void PlayerRobot::onUpdate() {
 }
 
 void PlayerRobot::scanForTargets() {
-  // The soldier-group scan (radius soldierDetectDist, layers `mask`) and the attack orders
-  // that these queues feed are added with the soldiers and the attack orders.
   const Vec3 at = object()->position();
+  // Soldier groups: each group's soldiers are queued in the group's order, and the group is
+  // switched off. Every new group restarts the soldier order, which goes on with the soldiers
+  // still queued.
+  std::vector<Collider*> found = Physics::OverlapSphere(at, soldierDetectDist, mask);
+  if (!found.empty()) {
+    for (Collider* group : found) {
+      if (auto* soldiersOf = group->object()->getComponent<SoldierCollectionParent>())
+        for (const Ref<SceneObject>& s : soldiersOf->soldiers)
+          if (SceneObject* o = s; o)
+            if (auto* c = o->getComponent<Collider>()) soldiers.emplace_back(c);
+      group->setEnabled(false);
+    }
+    if (robotSize >= 1) {
+      if (attackSoldierCo) StopRoutine(attackSoldierCo);
+      attackSoldierCo = AttactSoldiers();
+      StartRoutine(attackSoldierCo);
+    }
+  }
+
   static const std::string kTank = "Tank", kBarrier = "Barrier";
-  std::vector<Collider*> found = Physics::OverlapSphere(at, tankDetectDist, LayerMask::fromNames({kTank}));
+  found = Physics::OverlapSphere(at, tankDetectDist, LayerMask::fromNames({kTank}));
   for (Collider* c : found) {
     tanks.push_back(c);
     c->setEnabled(false);
   }
+  if (!found.empty() && !attackTankCo) {
+    // Stored before it starts: an order that finds the army empty ends in its first step and
+    // clears the handle itself.
+    attackTankCo = AttackTanks();
+    StartRoutine(attackTankCo);
+  }
+
   found = Physics::OverlapSphere(at, tankDetectDist, LayerMask::fromNames({kBarrier}));
   for (Collider* c : found) {
     barriers.push_back(c);
     c->setEnabled(false);
   }
+  // Served every frame while any is queued, not only when a new one is found: a barrier
+  // queued while no robot was free would otherwise stand unattacked in the army's way.
+  if (!barriers.empty() && !barrierAttackCo) AttackBarriers();
 }
 
 void PlayerRobot::UpdateRobotSizeText() {

@@ -128,6 +128,13 @@ class PlayerRobot : public Component {
   float lowestTimeScale = 1.f;
   // The source a stray robot joining the army plays on ("collect"), the army's own too.
   Ref<AudioSource> collectSound;
+  // The source a robot taking off on a leap plays on ("robot_leap"), the army's own too.
+  Ref<AudioSource> leapSound;
+  // What the fights have cost the enemies: soldiers killed (leapt on or run over), tanks
+  // wrecked and barriers burst. Kept for the run report.
+  int soldiersKilled = 0;
+  int tanksDestroyed = 0;
+  int barriersBurst = 0;
 
   static void describe(FieldList<PlayerRobot>& f);
 
@@ -186,6 +193,22 @@ class PlayerRobot : public Component {
   void SlowDown(Component& owner);
   void SpeedUp(Component& owner);
 
+  /// The attack orders, fed by the scans of every frame. The soldier order sends one robot at
+  /// each queued soldier, waitTime apart (retrying each frame while no robot is free), slows
+  /// time down while it sends, and waitTimeForTimeIncrease after its queue is empty lets time
+  /// speed up again unless a tank is queued; soldiers that died or lost their collider while
+  /// they waited are dropped unserved. Created, not started: the scan stores it in
+  /// attackSoldierCo and starts it on the army.
+  Routine AttactSoldiers();
+  /// The tank order: robotSizeForTank robots at each queued tank, 0.1 s apart (a tick without
+  /// a free robot is lost), slowing time down from its start and letting it speed up at its end
+  /// unless soldiers are queued. It ends at once, leaving attackTankCo set, when the army runs
+  /// out of robots while it sends. Created, not started, like the soldier order.
+  Routine AttackTanks();
+  /// The barrier order, within the call: one robot at each queued barrier, front first, until
+  /// no robot is free (the rest stay queued).
+  void AttackBarriers();
+
  private:
   friend struct ArmyTestAccess;
   void buildStartingRow(int listIndex);
@@ -215,8 +238,17 @@ class PlayerRobot : public Component {
   bool PlaceInRow();
   /// Sets every row's listIndex to its index in rowsList.
   void ChangeIndex();
-  /// The tank and barrier scans: queue what they find and switch it off so it is found once.
+  /// The soldier-group, tank and barrier scans around the army: queue what they find, switch
+  /// off what they found so it is found once, and give the attack orders.
   void scanForTargets();
+  /// Sends the first free robot of the army (FindNearestRobot) at the object of `target`, as a
+  /// barrier when `asBarrier`; false when no robot is free.
+  bool sendRobot(Collider& target, bool asBarrier);
+  /// Drops the front entries of `soldiers` that can no longer be fought: collider gone, or
+  /// soldier dead.
+  void dropFallenSoldiers();
+  /// Speeds time up again once neither queue holds a target and no speed-up runs.
+  void speedUpIfQuiet();
   Routine Win();
   Routine Fail();
   void Die();

@@ -1,8 +1,8 @@
 #include "enemies/mine.h"
 
 #include "army/player_robot.h"
+#include "enemies/blast.h"
 #include "platform/physics/physics.h"
-#include "units/single_robot_controller.h"
 
 namespace bm {
 
@@ -31,21 +31,11 @@ Routine Mine::Explode() {
   if (PlayerRobot* army = PlayerRobot::instance; armyIsCalm(army)) army->SlowDown(*this);
 
   SceneObject* self = object();
-  robots.clear();
-  for (Collider* c : Physics::OverlapSphere(self->position(), radius, mask)) robots.emplace_back(c);
   if (particle) particle->setActive(true);
   if (explosionSound) explosionSound->Play();
   if (!spentMaterials.empty())
     if (auto* look = self->getComponent<MeshRenderer>()) look->materials = spentMaterials;
-
-  for (const Ref<Collider>& found : robots) {
-    // A collider on the searched layers without a robot unit is level dressing: skip it.
-    Collider* c = found;
-    auto* unit = c ? c->object()->getComponent<SingleRobotController>() : nullptr;
-    if (!unit || unit->isDead || unit->jump || !unit->canDie) continue;
-    unit->canDie = false;
-    unit->Explode(self);
-  }
+  blastRobots(*self, radius, mask, robots);
 
   co_await waitForSeconds(kSlowMotionHold);
   if (PlayerRobot* army = PlayerRobot::instance; armyIsCalm(army)) army->SpeedUp(*this);

@@ -6,6 +6,7 @@
 
 #include "army/player_robot.h"
 #include "army/row_robot_controller.h"
+#include "enemies/soldier.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
 #include "platform/engine.h"
@@ -20,7 +21,8 @@ void PlayerRobot::onTriggerEnter(Collider& other) {
   SceneObject* o = other.object();
   if (o->compareTag("Wall"))
     if (auto* gate = o->getComponent<IncreaserDecreaser>()) passGate(*gate, other);
-  // Tag "Soldier": the army runs soldiers down; that branch comes with the soldiers.
+  if (o->compareTag("Soldier"))
+    if (auto* soldier = o->getComponent<Soldier>()) soldier->Die();  // run down
   if (o->compareTag("CollectableRobot"))
     if (auto* stray = o->getComponent<SingleRobotController>()) collectStray(*stray);
 }

@@ -66,6 +66,11 @@ Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float s
   return result;
 }
 
+std::optional<Quat> headingAlong(const Vec3& direction) {
+  if (direction.x == 0.f && direction.z == 0.f) return std::nullopt;
+  return quatFromEuler({0.f, glm::degrees(std::atan2(direction.x, direction.z)), 0.f});
+}
+
 Quat quatFromEuler(const Vec3& degrees) {
   Vec3 r = glm::radians(degrees);
   Quat qx = glm::angleAxis(r.x, kRight);

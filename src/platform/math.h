@@ -4,6 +4,8 @@
 // Axes: +x right, +y up, +z forward. Rotations are unit quaternions; Euler angles are in
 // degrees and apply roll about z first, then pitch about x, then yaw about y
 // (q = yaw * pitch * roll). A positive yaw turns the forward axis towards +x.
+#include <optional>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -48,6 +50,10 @@ Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float s
 Quat quatFromEuler(const Vec3& degrees);
 /// Euler degrees of a rotation, each in [0, 360), inverse of quatFromEuler.
 Vec3 eulerFromQuat(const Quat& q);
+/// The turn about the vertical axis that faces along `direction` seen from above: yaw
+/// atan2(x, z) in degrees, pitch and roll 0 (+z gives yaw 0, +x 90, -x -90). Null when the
+/// direction has no horizontal part.
+std::optional<Quat> headingAlong(const Vec3& direction);
 /// Rotation whose forward axis is `forward` and whose up axis is as close to `up` as possible.
 Quat lookRotation(const Vec3& forward, const Vec3& up = kUp);
 

@@ -5,6 +5,8 @@
 
 #include "army/player_robot.h"
 #include "army/row_robot_controller.h"
+#include "enemies/soldier.h"
+#include "enemies/tank.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/random.h"
@@ -250,6 +252,7 @@ Routine SingleRobotController::Jump() {
   canDie = false;
   isDead = true;
   reachLeapTarget(targetSoldier, LeapMoment::TakeOff);
+  if (PlayerRobot* army = PlayerRobot::instance; army && army->leapSound) army->leapSound->Play();
   Vec3 desiredPosition = targetSoldier ? leapPoint(*targetSoldier, 1.f) : object()->position();
   while (glm::distance(object()->position(), desiredPosition) > kLeapArrivalDistance) {
     if (jumpParticle) jumpParticle->setActive(true);
@@ -268,11 +271,18 @@ Routine SingleRobotController::Jump() {
 
 void SingleRobotController::reachLeapTarget(SceneObject* target, LeapMoment moment) {
   // A barrier is pushed apart after the robot's own arrival steps (pushBarrierApart); a plain
-  // object takes no hit. Soldiers ("Soldier": marked dead at take-off, killed at arrival) and
-  // tanks ("Tank": one hit on the Tank of the target's parent at arrival) get their branches
-  // here with their components.
-  (void)target;
-  (void)moment;
+  // object takes no hit.
+  if (!target) return;
+  if (target->compareTag("Soldier")) {
+    if (auto* soldier = target->getComponent<Soldier>()) {
+      // Marked at take-off: the soldier stops walking and shoots no new cycle; killed on arrival.
+      if (moment == LeapMoment::TakeOff) soldier->isDead = true;
+      else soldier->Die();
+    }
+  } else if (target->compareTag("Tank") && moment == LeapMoment::Arrival) {
+    if (SceneObject* hull = target->parent())
+      if (auto* tank = hull->getComponent<Tank>()) tank->Die();
+  }
 }
 
 void SingleRobotController::pushBarrierApart() {
@@ -284,12 +294,18 @@ void SingleRobotController::pushBarrierApart() {
   const float len = glm::length(away);
   const Vec3 d = len > 0.f ? away / len : Vec3(0.f);
   const float push = forceAmount * kBarrierPushFactor;
+  bool burst = false;
   for (int i = 0; i < b->childCount(); ++i) {
     Rigidbody* part = b->child(i)->getComponent<Rigidbody>();
     if (!part) continue;
+    // A part already flying was burst by an earlier robot: this one only adds to its push.
+    burst = burst || part->isKinematic;
     part->isKinematic = false;
     part->AddForce({d.x * push, d.y * push + upForce, d.z * push}, ForceMode::VelocityChange);
   }
+  if (!burst) return;
+  ++army->barriersBurst;
+  if (auto* sound = b->getComponent<AudioSource>()) sound->Play();
 }
 
 }  // namespace bm

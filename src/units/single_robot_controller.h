@@ -151,10 +151,13 @@ class SingleRobotController : public Component {
   /// The point the leap heads for, with `factor` height per unit of remaining distance along z.
   Vec3 leapPoint(const SceneObject& target, float factor) const;
   /// What the leap does to its target at take-off and at arrival; the one place that knows the
-  /// kinds of target (soldier, tank, barrier, or a plain object that takes no hit).
+  /// kinds of target: a soldier ("Soldier") is marked dead at take-off and killed on arrival, a
+  /// tank's tagged part ("Tank") gives the Tank on its parent one hit on arrival; a barrier is
+  /// pushed apart after the robot's own arrival steps; anything else takes no hit.
   enum class LeapMoment { TakeOff, Arrival };
   void reachLeapTarget(SceneObject* target, LeapMoment moment);
-  /// Pushes each part of `barrier` away from the army and upwards.
+  /// Pushes each part of `barrier` away from the army and upwards. The first push a barrier
+  /// takes counts it burst and plays the AudioSource on the barrier's own object, if any.
   void pushBarrierApart();
 };
 
