@@ -171,7 +171,7 @@ set(cases
   "0||--headless ${plain} --frames 0"
   "0||--headless ${plain} --level 1 --frames 2 --dt 1 --seed 18446744073709551615"
   "0||--headless ${plain} --frames=3 --dt 0.0001 --seed 0 --level 0"
-  "2|level 4 is not in the level list|--headless ${plain} --level 4"
+  "2|level 6 is not in the level list|--headless ${plain} --level 6"
   "2|level 9999 is not in the level list|--headless ${plain} --level 9999"
   "2|${OUT}/missing.json|--headless ${plain} --frames 100000000 --level-file ${OUT}/missing.json"
   "1|--headless|${plain} --size 64X64 --frames 1 --mute"
