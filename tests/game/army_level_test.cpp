@@ -1,4 +1,7 @@
 // The game's own levels, played headless on the real frame loop.
+#include <map>
+#include <vector>
+
 #include "army_fixture.h"
 #include "platform/input_script.h"
 
@@ -65,6 +68,47 @@ TEST_F(ArmyTest, LevelZeroWithTheJoystickAtRestIsWonAfterItsOneFight) {
   run(1);
   EXPECT_EQ(engine.levelIndex(), 1);
   EXPECT_EQ(armyReport()["outcome"], "running");
+}
+
+// Every level of the list, played with the joystick at rest, comes to an end (won or failed),
+// and what the army counts is what stands in its rows: its count equals the active robots the
+// dumped rows list, and the rows it lists are the rows that hold them.
+TEST_F(ArmyTest, EveryLevelAtRestEndsWithACountThatMatchesItsRows) {
+  for (int i = 0; i < engine.levelCount(); ++i) {
+    SCOPED_TRACE("level " + std::to_string(i));
+    loadLevel(i);
+    holdJoystick(0.f);
+    for (int f = 0; f < 60 * 75 && armyReport()["outcome"] == "running"; ++f) run(1);
+    const nlohmann::json r = armyReport();
+    ASSERT_NE(r["outcome"], "running");
+    run(60);  // the last deaths close, nothing changes the count any more
+
+    const nlohmann::json dump = dumpScene(engine);
+    std::map<std::string, bool> active;
+    nlohmann::json dumpedArmy;
+    for (const auto& o : dump["objects"]) {
+      active[o["id"].get<std::string>()] = o["activeInHierarchy"].get<bool>();
+      for (const auto& c : o["components"])
+        if (c["type"] == "PlayerRobot") dumpedArmy = c;
+    }
+    ASSERT_TRUE(dumpedArmy.is_object());
+    std::map<std::string, nlohmann::json> rowsById;
+    for (const auto& o : dump["objects"])
+      for (const auto& c : o["components"])
+        if (c["type"] == "RowRobotController") rowsById[o["id"].get<std::string>()] = c;
+    int standing = 0;
+    for (const auto& rowId : dumpedArmy["rowsList"]) {
+      ASSERT_TRUE(rowsById.count(rowId.get<std::string>())) << rowId;
+      const nlohmann::json& row = rowsById[rowId.get<std::string>()];
+      EXPECT_FALSE(row["robots"].empty()) << "an empty row stays listed: " << rowId;
+      for (const auto& robot : row["robots"]) standing += active[robot.get<std::string>()] ? 1 : 0;
+    }
+    EXPECT_EQ(dumpedArmy["robotSize"].get<int>(), standing);
+    EXPECT_EQ(armyReport()["robotSize"].get<int>(), standing);
+    if (r["outcome"] == "failed") {
+      EXPECT_EQ(standing, 0);
+    }
+  }
 }
 
 TEST_F(ArmyTest, SteeringHardLeftThenRightKeepsTheRowsWithinTheirBorders) {
