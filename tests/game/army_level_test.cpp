@@ -1,12 +1,10 @@
 // The game's own levels, played headless on the real frame loop.
 #include <map>
+#include <string>
 #include <vector>
 
 #include "army_fixture.h"
 #include "platform/input_script.h"
-
-#include <map>
-#include <string>
 
 namespace bm::test {
 namespace {
