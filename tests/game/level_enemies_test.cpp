@@ -1,5 +1,7 @@
 // The fights of the game's levels, as the levels build them: the layout the enemies' code and
 // the army's scans rely on, checked on every level of the list as it loads.
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,50 @@ TEST_F(ArmyTest, EveryLevelHasOneSoundPlayerAndFightsLaidOutForTheirCode) {
     });
     EXPECT_EQ(soundPlayers, 1);
     EXPECT_GE(groups + tanks + barriers, 1) << "every level has a fight";
+  }
+}
+
+// The group templates hold copies of the soldier template (a template cannot be built from
+// templates): apart from its name, place and the paths of its own references, every soldier of
+// a group is the soldier template, so a change to the one cannot leave the others behind.
+TEST(SoldierTemplates, TheSoldiersOfEveryGroupAreTheSoldierTemplate) {
+  auto read = [](const std::string& name) {
+    std::ifstream in(contentDir() + "/templates/" + name + ".json");
+    return nlohmann::json::parse(in);
+  };
+  // Paths inside a template start with its root's name; written from "@" instead they compare.
+  std::function<void(nlohmann::json&, const std::string&)> rebase = [&](nlohmann::json& v, const std::string& root) {
+    if (v.is_string()) {
+      const std::string text = v.get<std::string>();
+      if (text == root || text.rfind(root + "/", 0) == 0) v = "@" + text.substr(root.size());
+    }
+    if (v.is_array())
+      for (auto& item : v) rebase(item, root);
+    if (v.is_object())
+      for (auto& [key, item] : v.items())
+        if (key != "type" && key != "tag" && key != "layer") rebase(item, root);
+  };
+  auto relative = [&](nlohmann::json o, const std::string& root) {
+    for (const char* key : {"name", "position", "rotation"}) o.erase(key);
+    rebase(o, root);
+    return o;
+  };
+  const nlohmann::json soldier = read("soldier");
+  const nlohmann::json expected = relative(soldier["object"], "Soldier");
+  for (const char* group : {"soldier_group", "soldier_pair"}) {
+    SCOPED_TRACE(group);
+    const nlohmann::json g = read(group);
+    EXPECT_EQ(g["materials"], soldier["materials"]);
+    const std::string root = g["object"]["name"];
+    const auto& listed = g["object"]["components"][1]["soldiers"];
+    ASSERT_EQ(listed.size(), g["object"]["children"].size());
+    for (size_t k = 0; k < listed.size(); ++k) {
+      const nlohmann::json& child = g["object"]["children"][k];
+      const std::string path = root + "/" + child["name"].get<std::string>();
+      EXPECT_EQ(listed[k], path);
+      EXPECT_EQ(child["rotation"], soldier["object"]["rotation"]) << path;
+      EXPECT_EQ(relative(child, path), expected) << path;
+    }
   }
 }
 
