@@ -171,7 +171,7 @@ set(cases
   "0||--headless ${plain} --frames 0"
   "0||--headless ${plain} --level 1 --frames 2 --dt 1 --seed 18446744073709551615"
   "0||--headless ${plain} --frames=3 --dt 0.0001 --seed 0 --level 0"
-  "2|level 4 is not in the level list|--headless ${plain} --level 4"
+  "2|level 6 is not in the level list|--headless ${plain} --level 6"
   "2|level 9999 is not in the level list|--headless ${plain} --level 9999"
   "2|${OUT}/missing.json|--headless ${plain} --frames 100000000 --level-file ${OUT}/missing.json"
   "1|--headless|${plain} --size 64X64 --frames 1 --mute"
@@ -364,3 +364,27 @@ string(JSON rest GET "${out}" robotSize)
 if(NOT steered GREATER rest)
   message(FATAL_ERROR "steering through the gate run (${steered} robots) did no better than the joystick at rest (${rest})")
 endif()
+
+# 10. The fifth and sixth levels are fights: soldier squads (Ambush) and tanks behind barriers
+# (Armour). Each ends, won or lost, with the joystick at rest; a player who steers through the
+# good gates (tests/data/ambush_steer.json, armour_steer.json) wins with more robots than the
+# army starts with, and with more than the army at rest. Every fight of the level was fought.
+foreach(row "4|ambush|15|0|0" "5|armour|5|3|3")
+  split_row("${row}" index name soldiers tanks barriers)
+  set(run ${BOTMARCH} --headless --content ${CONTENT} --level ${index} --frames 4000 --report -)
+  expect_run("${name} at rest" 0 "" ${run})
+  string(JSON outcome GET "${out}" outcome)
+  if(outcome STREQUAL "running")
+    message(FATAL_ERROR "${name} at rest had no outcome after 4000 frames")
+  endif()
+  string(JSON rest GET "${out}" robotSize)
+  expect_run("${name} steered" 0 "" ${run} --input ${DATA}/${name}_steer.json)
+  expect_json("${out}" outcome "won")
+  expect_json("${out}" soldiersKilled "${soldiers}")
+  expect_json("${out}" tanksDestroyed "${tanks}")
+  expect_json("${out}" barriersBurst "${barriers}")
+  string(JSON steered GET "${out}" robotSize)
+  if(NOT steered GREATER 40 OR NOT steered GREATER rest)
+    message(FATAL_ERROR "steering through ${name} won with ${steered} robots: not more than 40 and the ${rest} at rest")
+  endif()
+endforeach()

@@ -1,5 +1,6 @@
 // The game's own levels, played headless on the real frame loop.
 #include <map>
+#include <string>
 #include <vector>
 
 #include "army_fixture.h"
@@ -30,27 +31,35 @@ TEST_F(ArmyTest, EveryLevelIsAFiveByEightArmyOnAHalfMinuteToMinuteTrack) {
   }
 }
 
-TEST_F(ArmyTest, LevelZeroWithTheJoystickAtRestIsWonWithTheWholeArmy) {
+// Level 0's one fight is a pair of soldiers in the middle of the road: an army at rest takes no
+// gate and meets no hazard, sends one robot at each soldier and loses one to each soldier's shot.
+TEST_F(ArmyTest, LevelZeroWithTheJoystickAtRestIsWonAfterItsOneFight) {
   loadLevel(0);
   holdJoystick(0.f);
   const float seconds = (army().trackPath->length() - army().distanceTravelled) / army().speed;
   int frames = 0;
-  while (armyReport()["outcome"] == "running" && frames < 60 * 61) {
+  while (armyReport()["outcome"] == "running" && frames < 60 * 70) {
     run(1);
     ++frames;
   }
   nlohmann::json r = armyReport();
   EXPECT_EQ(r["outcome"], "won");
-  EXPECT_EQ(r["robotSize"], 40);
+  EXPECT_EQ(r["soldiersKilled"], 2);
+  EXPECT_EQ(r["robotSize"], 40 - 2 - 2);
+  EXPECT_EQ(r["robotsDied"], 2);
+  EXPECT_EQ(r["robotsExploded"], 0);
   EXPECT_EQ(r["rows"], 5);
   EXPECT_EQ(r["isReachedEnd"], true);
   EXPECT_EQ(r["isLevelFinished"], true);
-  EXPECT_EQ(r["timeScale"], 1.0);
+  // The fight's slow motion has eased back (it never quite reaches 1) and made the run longer.
+  EXPECT_NEAR(r["timeScale"].get<float>(), 1.f, 1e-5f);
+  EXPECT_LT(r["lowestTimeScale"].get<float>(), 0.5f);
   EXPECT_GT(r["distanceTravelled"].get<float>(), army().trackPath->length());
-  EXPECT_NEAR(frames, seconds * 60.f, 2.f);
-  // The win panel sounds its jingle once as it opens, and nothing else has played.
-  EXPECT_EQ(engine.sounds().played, 1u);
-  EXPECT_EQ(engine.sounds().byClip.count("win"), 1u);
+  EXPECT_GT(frames, seconds * 60.f + 60.f);
+  // Two shots, two leaps, two robots and two soldiers dying, and the win panel's jingle.
+  const std::map<std::string, uint64_t> heard{
+      {"soldier_shot", 2}, {"robot_leap", 2}, {"robot_hit", 4}, {"win", 1}};
+  EXPECT_EQ(engine.sounds().byClip, heard);
   // The win panel's button leads to the next level.
   run(1);
   ASSERT_TRUE(pressButton(engine, "CanvasController.Win"));

@@ -42,6 +42,8 @@ const Thing kMine{"Mine", "Mine", Kind::StaticTrigger};
 const Thing kObstacle{"Obstacle", "Obstacle", Kind::StaticSolid};
 const Thing kShell{"Shell", "Shell", Kind::Dynamic};
 const Thing kTankPart{"TankPart", "Tank", Kind::StaticSolid};
+const Thing kSoldier{"Soldier", "Soldier", Kind::KinematicTrigger};
+const Thing kBurstBlock{"BurstBlock", "Default", Kind::Dynamic};  // a barrier's block, pushed away
 
 class LayerRulesTest : public ArmyTest {
  public:
@@ -84,6 +86,9 @@ TEST_F(LayerRulesTest, WhoHearsWhom) {
       {kLeapingRobot, kGround, true},
       {kShell, kGround, true},               // a shell goes off on the ground
       {kShell, kTankPart, false},            // but never on its own tank
+      {kShell, kBurstBlock, true},           // nor does it fly through a barrier's blocks
+      {kArmyTrigger, kSoldier, true},        // the army runs soldiers down
+      {kBurstBlock, kGround, true},          // a burst barrier's blocks land
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mover.name) + " meets " + c.other.name);

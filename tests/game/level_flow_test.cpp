@@ -107,8 +107,9 @@ TEST_F(ArmyTest, ThePanelsButtonsLoadTheNextLevelOrTheSameOneAgain) {
     const char* press;
     int expectedLevel;
   };
-  ASSERT_EQ(engine.levelCount(), 4);
-  const Step steps[] = {{"Fail", 0}, {"Win", 1}, {"Win", 2}, {"Win", 3}, {"Win", 0}, {"Win", 1}, {"Fail", 1}};
+  ASSERT_EQ(engine.levelCount(), 6);
+  const Step steps[] = {{"Fail", 0}, {"Win", 1}, {"Win", 2}, {"Win", 3}, {"Win", 4},
+                        {"Win", 5}, {"Win", 0}, {"Win", 1}, {"Fail", 1}};
   int loads = 1;
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.press) + " to level " + std::to_string(s.expectedLevel));

@@ -100,7 +100,8 @@ TEST(ModelFile, MissingFileNamesThePath) {
 
 TEST(ModelFile, EveryShippedModelLoads) {
   for (const char* name :
-       {"robot", "robot_low", "soldier", "tank", "mine", "barrier", "gate", "tree", "rock", "finish_arch"}) {
+       {"robot", "robot_low", "soldier", "tank", "tank_hull", "tank_turret", "tank_tracks", "shell", "mine", "barrier",
+        "gate", "tree", "rock", "finish_arch"}) {
     Result<ModelDef> r = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/" + name + ".json");
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r->name, name);
