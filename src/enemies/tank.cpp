@@ -72,10 +72,12 @@ void Tank::fireAt(const SceneObject& target) {
 
 Routine Tank::Attack() {
   while (!isDead) {
+    // The target comes first: a tank that falls silent for want of one (no front row, or no
+    // robot where it aims) must not leave the game slowed down for good.
+    SceneObject* target = chooseTarget();
+    if (!target) co_return;
     // A fight with soldiers sets its own pace; otherwise each shot slows the game down.
     if (PlayerRobot* army = PlayerRobot::instance; army && army->soldiers.empty()) army->SlowDown(*this);
-    SceneObject* target = chooseTarget();
-    if (!target) co_return;  // no front row (or no robot where it aims): the tank falls silent
     fireAt(*target);
     co_await waitForSeconds(kShotInterval);
     if (PlayerRobot* army = PlayerRobot::instance; army && army->soldiers.empty()) army->SpeedUp(*this);

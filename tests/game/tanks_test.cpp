@@ -149,6 +149,29 @@ TEST_F(TankTest, TheTankTurnsItsGunAndItsShellTowardsTheFrontRow) {
   }
 }
 
+// A tank that fires on after the army is lost (the level's end does not stop it) finds no
+// front row for its next shot and falls silent; the time scale, eased back after its last shot,
+// must not be slowed down again for a shot it never fires.
+TEST_F(TankTest, ATankWithNoRowLeftToAimAtFallsSilentAndLeavesTimeAtItsPace) {
+  loadTanks({{"shootDistance", 40}}, {{"robotPerRow", 3}, {"startRow", 1}, {"tankDetectDist", 0}});
+  run(1);
+  Tank& t = tank("Tank");
+  ASSERT_TRUE(t.walkCo.running());
+  ASSERT_EQ(shells().size(), 1u);
+  for (const Ref<SceneObject>& r : robotsInRows()) {
+    unit(r).canDie = false;
+    unit(r).Die();
+  }
+  ASSERT_TRUE(army().rowsList.empty());
+  run(60 * 10);
+  EXPECT_EQ(army().robotSize, 0);
+  EXPECT_TRUE(army().isLevelFinished);
+  EXPECT_FALSE(t.walkCo.running());
+  EXPECT_EQ(shells().size(), 1u);
+  EXPECT_GT(Time::timeScale(), 0.99f);
+  EXPECT_FALSE(army().decreaseTimeCo);
+}
+
 TEST_F(TankTest, AShellBurstsBeforeTheFrontRowAndThrowsTheRobotsItsBlastReaches) {
   const Vec3 at{0.f, 0.f, 40.f};
   loadTanks({{"shootDistance", 8}}, {{"tankDetectDist", 0}}, &at);
