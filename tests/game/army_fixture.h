@@ -150,6 +150,15 @@ class ArmyTest : public ::testing::Test {
   std::unique_ptr<PhysicsSystem> physics;
 };
 
+/// The army's PlayerRobot as the scene dump shows it (null without one).
+inline nlohmann::json dumpedArmy(Engine& engine) {
+  const nlohmann::json dump = dumpScene(engine);
+  for (auto& o : dump["objects"])
+    for (auto& c : o["components"])
+      if (c["type"] == "PlayerRobot") return c;
+  return nullptr;
+}
+
 inline float slotX(int k) { return 0.6f * static_cast<float>(k) - 2.1f; }
 
 }  // namespace test

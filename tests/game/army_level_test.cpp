@@ -83,25 +83,21 @@ TEST_F(ArmyTest, EveryLevelAtRestEndsWithACountThatMatchesItsRows) {
 
     const nlohmann::json dump = dumpScene(engine);
     std::map<std::string, bool> active;
-    nlohmann::json dumpedArmy;
-    for (const auto& o : dump["objects"]) {
-      active[o["id"].get<std::string>()] = o["activeInHierarchy"].get<bool>();
-      for (const auto& c : o["components"])
-        if (c["type"] == "PlayerRobot") dumpedArmy = c;
-    }
-    ASSERT_TRUE(dumpedArmy.is_object());
+    for (const auto& o : dump["objects"]) active[o["id"].get<std::string>()] = o["activeInHierarchy"].get<bool>();
+    const nlohmann::json dumped = dumpedArmy(engine);
+    ASSERT_TRUE(dumped.is_object());
     std::map<std::string, nlohmann::json> rowsById;
     for (const auto& o : dump["objects"])
       for (const auto& c : o["components"])
         if (c["type"] == "RowRobotController") rowsById[o["id"].get<std::string>()] = c;
     int standing = 0;
-    for (const auto& rowId : dumpedArmy["rowsList"]) {
+    for (const auto& rowId : dumped["rowsList"]) {
       ASSERT_TRUE(rowsById.count(rowId.get<std::string>())) << rowId;
       const nlohmann::json& row = rowsById[rowId.get<std::string>()];
       EXPECT_FALSE(row["robots"].empty()) << "an empty row stays listed: " << rowId;
       for (const auto& robot : row["robots"]) standing += active[robot.get<std::string>()] ? 1 : 0;
     }
-    EXPECT_EQ(dumpedArmy["robotSize"].get<int>(), standing);
+    EXPECT_EQ(dumped["robotSize"].get<int>(), standing);
     EXPECT_EQ(armyReport()["robotSize"].get<int>(), standing);
     if (r["outcome"] == "failed") {
       EXPECT_EQ(standing, 0);

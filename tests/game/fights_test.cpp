@@ -9,14 +9,6 @@
 namespace bm::test {
 namespace {
 
-nlohmann::json dumpedArmy(Engine& engine) {
-  const nlohmann::json dump = dumpScene(engine);
-  for (auto& o : dump["objects"])
-    for (auto& c : o["components"])
-      if (c["type"] == "PlayerRobot") return c;
-  return nullptr;
-}
-
 TEST_F(FightTest, AfterARunOfFightsNothingHoldsTimeDownAndTheReportAgreesWithTheEnemies) {
   loadFixtureTemplate("fight_shell");
   loadGameFile("fights.json");

@@ -12,14 +12,6 @@
 namespace bm::test {
 namespace {
 
-nlohmann::json dumpedArmy(Engine& engine) {
-  const nlohmann::json dump = dumpScene(engine);
-  for (auto& o : dump["objects"])
-    for (auto& c : o["components"])
-      if (c["type"] == "PlayerRobot") return c;
-  return nullptr;
-}
-
 void expectReportMatchesDump(Engine& engine) {
   nlohmann::json report;
   addArmyReport(report);
