@@ -17,7 +17,9 @@
 #include "platform/builtins.h"
 #include "platform/dump.h"
 #include "platform/physics/physics.h"
-#include "presentation/simple_follow_camera.h"
+#include "presentation/camera_rigs.h"
+#include "presentation/fading_text.h"
+#include "presentation/screen_fit.h"
 #include "units/single_robot_controller.h"
 
 namespace bm {
@@ -31,7 +33,13 @@ void registerGameComponents() {
   r.ensure<CanvasController>();
   r.ensure<GameManager>();
   r.ensure<SingleRobotController>();
-  r.ensure<SimpleFollowCamera>();
+  r.ensure<CameraController>();
+  r.ensure<CameraFollow>();
+  r.ensure<CameraMovement>();
+  r.ensure<ChaseCameraFit>();
+  r.ensure<FovManager>();
+  r.ensure<LookAtCamera>();
+  r.ensure<FadingText>();
   r.ensure<Mine>();
   r.ensure<Obstacles>();
   r.ensure<SoundManager>();
