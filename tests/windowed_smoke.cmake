@@ -90,3 +90,32 @@ file(READ ${OUT}/sound.raw raw HEX)
 if(NOT raw MATCHES "[1-9a-f]")
   message(FATAL_ERROR "the disk sound driver got only silence: the pressed button's clip never played")
 endif()
+
+# The screen's size is known when the level is made, in a window as headless: the screen fit of
+# the first level sees the window's shape (960 x 540: 55 degrees) and the headless 540 x 960
+# (60 degrees) on its first frame.
+function(screen_fit_of dump out_ratio out_fov)
+  file(READ ${dump} text)
+  # Read by pattern: the level has one camera and one screen fit, and the scene is too big to
+  # walk as JSON here.
+  string(REGEX MATCH "\"aspectRatio\": ([0-9.e+-]+)" found "${text}")
+  set(${out_ratio} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  string(REGEX MATCH "\"fieldOfView\": ([0-9.e+-]+)" found "${text}")
+  set(${out_fov} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BOTMARCH} --content ${CONTENT} --level 0 --frames 1
+                        --size 960x540 --mute --dump-scene ${OUT}/landscape.json
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "windowed landscape run failed (${rc}): ${err}")
+endif()
+execute_process(COMMAND ${BOTMARCH} --headless --content ${CONTENT} --level 0 --frames 1 --dump-scene ${OUT}/portrait.json
+                RESULT_VARIABLE rc)
+screen_fit_of(${OUT}/landscape.json ratio fov)
+if(NOT ratio MATCHES "^1\\.777" OR NOT fov EQUAL 55)
+  message(FATAL_ERROR "a 960 x 540 window: expected aspect ratio 1.777... and 55 degrees, got ${ratio} and ${fov}")
+endif()
+screen_fit_of(${OUT}/portrait.json ratio fov)
+if(NOT ratio EQUAL 0.5625 OR NOT fov EQUAL 60)
+  message(FATAL_ERROR "headless: expected aspect ratio 0.5625 and 60 degrees, got ${ratio} and ${fov}")
+endif()
