@@ -14,6 +14,9 @@
 #include "enemies/tank.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
+#include "legacy/crowd_report.h"
+#include "legacy/player_controller.h"
+#include "legacy/robot_controller.h"
 #include "platform/builtins.h"
 #include "platform/dump.h"
 #include "platform/physics/physics.h"
@@ -49,9 +52,13 @@ void registerGameComponents() {
   r.ensure<TankBullet>();
   r.ensure<IncreaserDecreaser>();
   r.ensure<WallParent>();
+  r.ensure<PlayerController>();
+  r.ensure<RobotController>();
+  r.ensure<CanvasCont>();
   static bool reportAdded = false;  // registration may run more than once (tests, sessions)
   if (!reportAdded) {
     Report::addContributor(addArmyReport);
+    Report::addContributor(addCrowdReport);
     reportAdded = true;
   }
 }

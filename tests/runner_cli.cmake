@@ -388,3 +388,15 @@ foreach(row "4|ambush|15|0|0" "5|armour|5|3|3")
     message(FATAL_ERROR "steering through ${name} won with ${steered} robots: not more than 40 and the ${rest} at rest")
   endif()
 endforeach()
+
+# 11. The older crowd scheme plays in its own level, outside the level list: the debug canvas's
+# first button adds ten robots to the crowd's twelve, counted and cloned.
+set(legacy ${BOTMARCH} --headless --content ${CONTENT} --level-file ${CONTENT}/levels/legacy.json --frames 10 --report -)
+file(WRITE ${OUT}/legacy_add10.json "{\"events\": [{\"frame\": 5, \"press\": \"CanvasCont.Add10\"}]}")
+foreach(row "|12" "--input;${OUT}/legacy_add10.json|22")
+  string(REPLACE "|" ";" fields "${row}")
+  list(POP_BACK fields robots)
+  expect_run("legacy level ${robots}" 0 "" ${legacy} ${fields})
+  expect_json("${out}" crowd count "${robots}")
+  expect_json("${out}" crowd robots "${robots}")
+endforeach()

@@ -1,5 +1,7 @@
 #include "gates/wall_parent.h"
 
+#include "legacy/player_controller.h"
+
 namespace bm {
 
 void WallParent::describe(FieldList<WallParent>& f) {
@@ -7,6 +9,17 @@ void WallParent::describe(FieldList<WallParent>& f) {
 }
 
 void WallParent::PassedTheWall(SceneObject* /*obj*/) {}
+
+void WallParent::DoOperation(const std::string& operation, int value) {
+  if (done) return;
+  done = true;
+  PlayerController* leader = PlayerController::instance;
+  if (!leader) return;  // a level without the crowd leader: nothing to grow
+  if (operation == "Addition") leader->Add(value);
+  if (operation == "Division") leader->Div(value);
+  if (operation == "Multiplication") leader->Mult(value);
+  if (operation == "Subtraction") leader->Subt(value);
+}
 
 void WallParent::playPassSound(bool goodForPlayer) {
   if (AudioSource* s = goodForPlayer ? goodSound.get() : badSound.get()) s->Play();

@@ -29,6 +29,12 @@ class WallParent : public Component {
 
   /// Told by the army when it passes the gate `obj` of this wall; it has no effect.
   void PassedTheWall(SceneObject* obj);
+  /// The older crowd scheme's dispatch to its leader (PlayerController::instance): the first
+  /// call sets `done` and calls Add, Div, Mult or Subt with `value` for "Addition", "Division",
+  /// "Multiplication" or "Subtraction" (capitalised, unlike the gates' own names; any other
+  /// name only sets `done`); every later call does nothing. Nothing in the game calls it, and
+  /// with its two arguments no button can.
+  void DoOperation(const std::string& operation, int value);
   /// Plays goodSound for a gate that helps the player, badSound otherwise (a missing source
   /// plays nothing).
   void playPassSound(bool goodForPlayer);

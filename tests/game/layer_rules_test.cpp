@@ -44,6 +44,11 @@ const Thing kShell{"Shell", "Shell", Kind::Dynamic};
 const Thing kTankPart{"TankPart", "Tank", Kind::StaticSolid};
 const Thing kSoldier{"Soldier", "Soldier", Kind::KinematicTrigger};
 const Thing kBurstBlock{"BurstBlock", "Default", Kind::Dynamic};  // a barrier's block, pushed away
+// The older crowd scheme: free robots, and the solid soldiers of its level.
+const Thing kCrowdRobot{"CrowdRobot", "Crowd", Kind::Dynamic};
+const Thing kOtherCrowdRobot{"OtherCrowdRobot", "Crowd", Kind::Dynamic};
+const Thing kSolidSoldier{"SolidSoldier", "Soldier", Kind::StaticSolid};
+const Thing kSoldierGroup{"SoldierGroup", "SoldierGroup", Kind::StaticTrigger};
 
 class LayerRulesTest : public ArmyTest {
  public:
@@ -89,6 +94,11 @@ TEST_F(LayerRulesTest, WhoHearsWhom) {
       {kShell, kBurstBlock, true},           // nor does it fly through a barrier's blocks
       {kArmyTrigger, kSoldier, true},        // the army runs soldiers down
       {kBurstBlock, kGround, true},          // a burst barrier's blocks land
+      {kCrowdRobot, kGround, true},          // the crowd stands on the ground
+      {kCrowdRobot, kOtherCrowdRobot, true}, // and its robots push each other
+      {kCrowdRobot, kSolidSoldier, true},    // a robot that bumps into a soldier kills it
+      {kCrowdRobot, kGate, false},           // the gates are the army's
+      {kCrowdRobot, kSoldierGroup, false},   // and so are the groups' boxes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mover.name) + " meets " + c.other.name);

@@ -143,6 +143,35 @@ TEST_F(PhysicsTest, ABodyDroppedOnTheGroundCollidesOnceAndRests) {
   EXPECT_NEAR(ball->getComponent<Rigidbody>()->velocity().y, 0.f, 0.05f);
 }
 
+TEST_F(PhysicsTest, AFrozenBodySlidesUprightWhereAFreeOneTipsOver) {
+  for (bool frozen : {false, true}) {
+    SCOPED_TRACE(frozen ? "frozen" : "free");
+    engine.unloadScene();
+    SceneObject* ground = engine.createObject("Ground");
+    ground->setPosition({0, -0.5f, 0});
+    ground->addComponent<BoxCollider>()->size = {40, 1, 40};
+    SceneObject* robot = makeBody("Robot", Kind::Dynamic, {0, 0, 0});
+    auto* capsule = robot->addComponent<CapsuleCollider>();
+    capsule->center = {0, 0.5f, 0};
+    capsule->radius = 0.3f;
+    capsule->height = 1.f;
+    auto* rb = robot->getComponent<Rigidbody>();
+    rb->useGravity = true;
+    rb->freezeRotation = frozen;
+    run(5);
+    rb->setVelocity({6, 0, 0});  // the ground's friction at its feet turns a free capsule over
+    rb->setAngularVelocity({0, 0, 3});
+    run(60);
+    const Vec3 up = robot->rotation() * Vec3(0, 1, 0);
+    if (frozen) {
+      EXPECT_NEAR(up.y, 1.f, 1e-5f);
+      EXPECT_NEAR(robot->position().y, 0.f, 0.02f);
+    } else {
+      EXPECT_LT(up.y, 0.9f);
+    }
+  }
+}
+
 TEST_F(PhysicsTest, SeparatingAndMeetingAgainNotifiesAgain) {
   SceneObject* a = make("A", Kind::KinematicTrigger, {0, 0, 0});
   make("B", Kind::Static, {0, 0, 0});

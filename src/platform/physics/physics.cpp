@@ -26,6 +26,7 @@ struct BodyState {
   phys::Motion motion = phys::Motion::Static;
   bool gravity = false;
   bool interpolate = false;
+  bool freezeRotation = false;
   uint32_t group = 0;
 };
 
@@ -42,6 +43,7 @@ BodyState bodyState(const Collider& c, Rigidbody* own) {
   s.motion = own->isKinematic ? phys::Motion::Kinematic : phys::Motion::Dynamic;
   s.gravity = own->useGravity;
   s.interpolate = own->interpolation == Interpolation::Interpolate;
+  s.freezeRotation = own->freezeRotation;
   return s;
 }
 
@@ -214,6 +216,7 @@ void PhysicsSystem::add(Collider& c) {
   d.mass = rb ? std::max(rb->mass, 1e-4f) : 1.f;
   d.useGravity = st.gravity;
   d.interpolate = st.interpolate;
+  d.freezeRotation = st.freezeRotation;
   d.group = st.group;
   d.user = userOf(c);
   SceneObject& o = *c.object();
@@ -227,6 +230,7 @@ void PhysicsSystem::add(Collider& c) {
   c.sentMotion_ = static_cast<int>(d.motion);
   c.sentGravity_ = d.useGravity;
   c.sentInterpolate_ = d.interpolate;
+  c.sentFreeze_ = d.freezeRotation;
   c.sentGroup_ = d.group;
   c.sentCenter_ = d.center;
   c.sentSize_ = d.size;
@@ -264,6 +268,10 @@ void PhysicsSystem::sync(Collider& c) {
   if (st.interpolate != c.sentInterpolate_) {
     world_->setInterpolate(c.body_, st.interpolate);
     c.sentInterpolate_ = st.interpolate;
+  }
+  if (st.freezeRotation != c.sentFreeze_) {
+    world_->setFreezeRotation(c.body_, st.freezeRotation);
+    c.sentFreeze_ = st.freezeRotation;
   }
   if (st.group != c.sentGroup_) {
     world_->setGroup(c.body_, st.group);

@@ -87,6 +87,7 @@ class Collider : public Component {
   int sentMotion_ = 0;
   bool sentGravity_ = true;
   bool sentInterpolate_ = false;
+  bool sentFreeze_ = false;
   Vec3 sentCenter_{0.f}, sentSize_{0.f};
   float sentRadius_ = 0.f, sentHeight_ = 0.f;
   uint32_t sentGroup_ = 0;
@@ -158,6 +159,8 @@ class Rigidbody : public Component {
   bool useGravity = true;
   bool isKinematic = false;
   Interpolation interpolation = Interpolation::None;
+  /// A simulated body that contacts and forces never turn (a robot that must stay upright).
+  bool freezeRotation = false;
 
   Vec3 velocity() const;
   void setVelocity(const Vec3& v);
@@ -173,7 +176,8 @@ class Rigidbody : public Component {
   ~Rigidbody() override;
   static void describe(FieldList<Rigidbody>& f) {
     f.field("mass", &Rigidbody::mass, above(0)).field("useGravity", &Rigidbody::useGravity)
-        .field("isKinematic", &Rigidbody::isKinematic).field("interpolation", &Rigidbody::interpolation);
+        .field("isKinematic", &Rigidbody::isKinematic).field("interpolation", &Rigidbody::interpolation)
+        .field("freezeRotation", &Rigidbody::freezeRotation);
   }
 
  private:

@@ -301,6 +301,14 @@ struct PhysicsWorld::Impl {
     float h = minHalfExtent(b.desc, b.dims);
     rb->setCcdMotionThreshold(h);
     rb->setCcdSweptSphereRadius(0.8f * h);
+    applyFreeze(b);
+  }
+
+  void applyFreeze(Body& b) {
+    btRigidBody* rb = b.rb();
+    if (!rb) return;
+    rb->setAngularFactor(b.desc.freezeRotation ? 0.f : 1.f);
+    if (b.desc.freezeRotation) rb->setAngularVelocity(btVector3(0, 0, 0));
   }
 
   void applyGravityFlag(Body& b) {
@@ -810,6 +818,13 @@ void PhysicsWorld::setGravity(BodyId id, bool useGravity) {
   if (b->desc.motion == Motion::Dynamic) b->obj->activate(true);
 }
 
+void PhysicsWorld::setFreezeRotation(BodyId id, bool freeze) {
+  Impl::Body* b = impl_->get(id);
+  if (!b || b->desc.freezeRotation == freeze) return;
+  b->desc.freezeRotation = freeze;
+  impl_->applyFreeze(*b);
+}
+
 void PhysicsWorld::setInterpolate(BodyId id, bool interpolate) {
   Impl::Body* b = impl_->get(id);
   if (!b || b->desc.interpolate == interpolate) return;
@@ -901,7 +916,7 @@ Vec3 PhysicsWorld::angularVelocity(BodyId id) const {
 
 void PhysicsWorld::setAngularVelocity(BodyId id, const Vec3& w) {
   Impl::Body* b = impl_->get(id);
-  if (!b || b->desc.motion != Motion::Dynamic) return;
+  if (!b || b->desc.motion != Motion::Dynamic || b->desc.freezeRotation) return;
   b->rb()->setAngularVelocity(toBt(w));
   b->obj->activate(true);
 }

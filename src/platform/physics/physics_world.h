@@ -57,6 +57,8 @@ struct BodyDesc {
   float mass = 1.f;  // Dynamic only, > 0
   bool useGravity = true;
   bool interpolate = false;
+  /// Dynamic only: contacts and forces never turn the body (it keeps the rotation it is given).
+  bool freezeRotation = false;
   uint64_t user = 0;  // the caller's id for this body, reported back in events and queries
   /// The parts of one compound body share a non-zero group: two bodies of the same group never
   /// pair (no notifications, no contacts). 0: the body belongs to no group.
@@ -106,6 +108,8 @@ class PhysicsWorld {
   void setMotion(BodyId id, Motion motion);
   void setGravity(BodyId id, bool useGravity);
   void setInterpolate(BodyId id, bool interpolate);
+  /// See BodyDesc::freezeRotation; freezing also stops the body's spin.
+  void setFreezeRotation(BodyId id, bool freeze);
   /// Takes shape, center, size, radius and height from desc; the rest stays.
   void setShape(BodyId id, const BodyDesc& desc);
   /// A body that leaves or joins a group keeps its overlaps with bodies it may still pair with.
@@ -122,7 +126,8 @@ class PhysicsWorld {
   Vec3 velocity(BodyId id) const;
   /// Dynamic bodies only; others ignore it.
   void setVelocity(BodyId id, const Vec3& v);
-  /// Spin in world axes, radians per second; dynamic bodies only (others report and keep 0).
+  /// Spin in world axes, radians per second; dynamic bodies only (others report and keep 0,
+  /// and so do bodies whose rotation is frozen).
   Vec3 angularVelocity(BodyId id) const;
   void setAngularVelocity(BodyId id, const Vec3& w);
   /// Dynamic bodies only; others ignore it. Wakes a resting body.
