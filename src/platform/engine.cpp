@@ -189,6 +189,7 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
     if (o->parent_ && !o->parent_->dying_) {
       auto& sib = o->parent_->children_;
       sib.erase(std::find(sib.begin(), sib.end(), o));
+      if (o->activeInHierarchy_) --o->parent_->activeChildren_;
     }
   }
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](SceneObject* r) { return r->dying_; }), roots_.end());

@@ -33,6 +33,10 @@ void SceneObject::refreshActive(bool parentActive) {
   bool now = parentActive && activeSelf_ && !prototype_ && !held_;
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
+    if (parent_) parent_->activeChildren_ += now ? 1 : size_t(-1);
+    // Marks that stopped above this object while it was inactive are made up for here; the
+    // world transform computed again from the same values is the same.
+    if (now) markDirty();
     // Indexing, not iterators: a call may add components to this object.
     for (size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
@@ -62,10 +66,24 @@ void SceneObject::refreshActive(bool parentActive) {
 void SceneObject::markDirty() {
   if (dirty_) return;
   dirty_ = true;
-  for (auto* c : children_) c->markDirty();
+  // A moving robot with only inactive effect children stops here without touching them.
+  if (activeChildren_ < children_.size()) staleChildren_ = true;
+  if (activeChildren_ == 0) return;
+  for (auto* c : children_)
+    if (c->activeInHierarchy_) c->markDirty();
+}
+
+void SceneObject::catchUp() const {
+  if (!parent_) return;
+  parent_->catchUp();
+  if (!parent_->staleChildren_) return;
+  parent_->staleChildren_ = false;
+  for (auto* c : parent_->children_)
+    if (!c->activeInHierarchy_) c->markDirty();
 }
 
 void SceneObject::updateWorld() const {
+  if (!activeInHierarchy_) catchUp();
   if (!dirty_) return;
   Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
   if (parent_) {
@@ -153,12 +171,14 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::find(sib.begin(), sib.end(), this));
+    if (activeInHierarchy_) --parent_->activeChildren_;
   } else {
     engine_->setRoot(this, false);
   }
   parent_ = newParent;
   if (parent_) {
     parent_->children_.push_back(this);
+    if (activeInHierarchy_) ++parent_->activeChildren_;
   } else {
     engine_->setRoot(this, true);
   }

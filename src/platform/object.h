@@ -126,6 +126,7 @@ class SceneObject : public EngineObject {
   friend class Engine;
   void markDirty();
   void updateWorld() const;
+  void catchUp() const;
   void refreshActive(bool parentActive);
 
   Engine* engine_;
@@ -144,7 +145,12 @@ class SceneObject : public EngineObject {
   Vec3 localPos_{0.f};
   Quat localRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 localScale_{1.f};
+  // Dirty marks stop at inactive children: `staleChildren_` says that some inactive child (with
+  // its subtree) may have missed one; reading an inactive object's world transform first passes
+  // such missed marks down from its ancestors, and an object that becomes active marks itself.
   mutable bool dirty_ = true;
+  mutable bool staleChildren_ = false;
+  size_t activeChildren_ = 0;  // children active in the hierarchy
   mutable Mat4 world_{1.f};
   mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
   mutable Vec3 worldScale_{1.f};

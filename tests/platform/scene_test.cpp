@@ -52,6 +52,38 @@ TEST_F(SceneTest, TransformHierarchyAndDirections) {
   EXPECT_EQ(parent->child(0), child);
 }
 
+TEST_F(SceneTest, InactiveSubtreesFollowTheirMovedAncestors) {
+  // Moving an object does not mark its inactive children for a new world transform; reading
+  // one, or activating it, must still give the moved place, at every depth below.
+  SceneObject* root = engine.createObject("Root");
+  SceneObject* robot = engine.createObject("Robot", root);
+  SceneObject* effect = engine.createObject("Effect", robot);
+  SceneObject* spark = engine.createObject("Spark", effect);
+  effect->setLocalPosition({0, 1, 0});
+  spark->setLocalPosition({0, 0, 1});
+  effect->setActive(false);
+  expectNear(spark->position(), {0, 1, 1});  // every world transform computed and clean
+  root->setPosition({5, 0, 0});
+  expectNear(robot->position(), {5, 0, 0});
+  expectNear(spark->position(), {5, 1, 1});  // read inactive, the deepest first
+  expectNear(effect->position(), {5, 1, 0});
+  root->setPosition({7, 0, 0});
+  robot->setLocalPosition({0, 0, 2});
+  expectNear(robot->position(), {7, 0, 2});
+  effect->setActive(true);  // read only once active
+  expectNear(spark->position(), {7, 1, 3});
+  expectNear(effect->position(), {7, 1, 2});
+  // An inactive object moved under a new parent, and the parent moved after it.
+  effect->setActive(false);
+  SceneObject* other = engine.createObject("Other");
+  effect->setParent(other, false);
+  other->setPosition({0, 10, 0});
+  expectNear(effect->position(), {0, 11, 0});
+  other->setPosition({0, 20, 0});
+  effect->setActive(true);
+  expectNear(spark->position(), {0, 21, 1});
+}
+
 TEST_F(SceneTest, EulerAnglesRoundTrip) {
   for (Vec3 e : {Vec3{0, 45, 0}, Vec3{30, 0, 0}, Vec3{0, 0, 20}, Vec3{10, 200, 30}, Vec3{350, 10, 5}}) {
     SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);
