@@ -97,10 +97,19 @@ void giveRobotMaterials(SceneObject& robot, const std::vector<MaterialRef>& mate
 
 // ---- creation: the starting rows -------------------------------------------------------------
 
+void PlayerRobot::wakeRobots() {
+  // Every free robot, stray ones included, stands idle from its next per-frame call on (in
+  // this very frame for those after the army in the frame order, as ever).
+  object()->engine().forEachObject([](SceneObject& o) {
+    if (auto* unit = o.getComponent<SingleRobotController>()) unit->setUpdateCalls(true);
+  });
+}
+
 void PlayerRobot::onCreate() {
   Time::setTargetFrameRate(60);
   Time::setTimeScale(1.f);
   instance = this;
+  if (isLevelFinished) wakeRobots();
   // Built from the back row (listIndex startRow - 1) to the front row; each is inserted at
   // the front of rowsList, so the list ends up in listIndex order.
   for (int i = 0; i < startRow; ++i) buildStartingRow(startRow - 1 - i);
@@ -180,6 +189,7 @@ void PlayerRobot::onUpdate() {
       isReachedEnd = true;
       if (_animator) _animator->SetBool("Idle", true);
       isLevelFinished = true;
+      wakeRobots();
       if (particles) {
         particles->setPosition(self->position() + 2.f * self->forward());
         particles->setActive(true);
@@ -189,6 +199,7 @@ void PlayerRobot::onUpdate() {
     if (!isReachedEnd && robotSize <= 0 && !failCo) {
       Die();
       isLevelFinished = true;
+      wakeRobots();
       failCo = StartRoutine(Fail());
     }
 

@@ -106,6 +106,9 @@ class PlayerRobot : public Component {
   Ref<SceneObject> failPanel;
   Ref<SceneObject> winPanel;
   bool isLevelFinished = false;
+  /// Switches the per-frame call of every robot back on (see SingleRobotController::onUpdate);
+  /// called wherever isLevelFinished becomes true.
+  void wakeRobots();
   MaterialRef deathMat;
   Ref<SkinnedMeshRenderer> _skinnedMeshRenderer;
   Ref<Animator> _animator;

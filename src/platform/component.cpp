@@ -17,6 +17,12 @@ void Component::endBodyRoutines() {
 
 const std::string& Component::typeName() const { return type_->name; }
 
+void Component::setUpdateCalls(bool on) {
+  if (object_) object_->engine().setUpdateCalls(*this, on);
+}
+
+bool Component::updateCalls() const { return object_ && object_->engine().updateCalls(*this); }
+
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;

@@ -10,6 +10,7 @@
 //   onPhysicsStep  every physics step, before the step;
 //   onTriggerEnter / onCollisionEnter after a physics step, for pairs that began to touch.
 // Only enabled components on objects that are active in the hierarchy get per-frame calls.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ class Component : public EngineObject {
   void setEnabled(bool on);
   /// Enabled on an object that is active in the hierarchy, and told so (onEnable has run).
   bool isActiveAndEnabled() const { return enabledCalled_; }
+
+  /// Switches this component's per-frame call (onUpdate) off or back on; it keeps its place in
+  /// the frame order. Off, the frame loop passes over it without touching it: for one that
+  /// has nothing to do until something else tells it. On by default; false without onUpdate.
+  void setUpdateCalls(bool on);
+  bool updateCalls() const;
 
   /// Starts a routine on this component: its first step runs before this returns.
   /// Starting an empty handle, a routine already started, or on an inactive object does nothing.
@@ -92,6 +99,7 @@ class Component : public EngineObject {
   bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run: active and enabled
   bool startQueued_ = false;
   unsigned hooks_ = 0;
+  size_t updateSlot_ = SIZE_MAX;  // place in the engine's per-frame list
   std::vector<std::shared_ptr<RoutineState>> routines_;       // started on this component (owner)
   std::vector<std::weak_ptr<RoutineState>> bodyRoutines_;    // member coroutines of this component
 };

@@ -160,9 +160,21 @@ void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
 }
 
 void Engine::attachComponent(Component& c) {
-  if (c.hooks_ & kHookUpdate) updateList_.push_back(&c);
+  if (c.hooks_ & kHookUpdate) {
+    c.updateSlot_ = updateList_.size();
+    updateList_.push_back(&c);
+    updateOn_.push_back(1);
+  }
   if (c.hooks_ & kHookLateUpdate) lateList_.push_back(&c);
   if (c.hooks_ & kHookPhysicsStep) physicsList_.push_back(&c);
+}
+
+void Engine::setUpdateCalls(const Component& c, bool on) {
+  if (c.updateSlot_ < updateOn_.size() && updateList_[c.updateSlot_] == &c) updateOn_[c.updateSlot_] = on ? 1 : 0;
+}
+
+bool Engine::updateCalls(const Component& c) const {
+  return c.updateSlot_ < updateOn_.size() && updateList_[c.updateSlot_] == &c && updateOn_[c.updateSlot_];
 }
 
 void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
@@ -194,8 +206,20 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   }
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](SceneObject* r) { return r->dying_; }), roots_.end());
   auto gone = [](Component* c) { return !c || c->object_->dying_; };
-  for (auto* list : {&updateList_, &lateList_, &physicsList_, &startQueue_})
+  for (auto* list : {&lateList_, &physicsList_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+  // The per-frame list keeps its order and each one's switch; the slots close up.
+  size_t kept = 0;
+  for (size_t i = 0; i < updateList_.size(); ++i) {
+    Component* c = updateList_[i];
+    if (gone(c)) continue;
+    c->updateSlot_ = kept;
+    updateList_[kept] = c;
+    updateOn_[kept] = updateOn_[i];
+    ++kept;
+  }
+  updateList_.resize(kept);
+  updateOn_.resize(kept);
   auto dying = [](SceneObject* q) { return q->dying_; };
   destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(), dying), destroyQueue_.end());
   pendingCreation_.erase(std::remove_if(pendingCreation_.begin(), pendingCreation_.end(), dying), pendingCreation_.end());
@@ -283,6 +307,7 @@ void Engine::frame(float unscaledDt) {
   watch.mark(profile_.startMs);
   // 3. per-frame calls
   for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
+    if (!updateOn_[i]) continue;
     Component* c = updateList_[i];
     if (c && c->started_ && c->enabledCalled_) c->onUpdate();
   }

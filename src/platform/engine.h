@@ -170,6 +170,8 @@ class Engine {
   // --- internal, for SceneObject and Component
   void attachComponent(Component& c);
   void queueStart(Component& c) { startQueue_.push_back(&c); }
+  void setUpdateCalls(const Component& c, bool on);
+  bool updateCalls(const Component& c) const;
   void setRoot(SceneObject* o, bool root);
 
  private:
@@ -183,6 +185,9 @@ class Engine {
   std::vector<SceneObject*> pendingCreation_;  // tops of subtrees made while creation was held
   std::vector<SceneObject*> destroyQueue_;
   std::vector<Component*> updateList_, lateList_, physicsList_, startQueue_;
+  // Beside updateList_: whether each one's per-frame call is on (Component::setUpdateCalls),
+  // so that the loop passes over one that is off without touching it.
+  std::vector<uint8_t> updateOn_;
   std::vector<EngineSystem*> systems_;
   std::map<std::string, Template> templates_;
   std::map<std::string, std::shared_ptr<const ModelDef>> models_;

@@ -22,7 +22,7 @@ bool PlayerRobot::sendRobot(Collider& target, bool asBarrier) {
     unit->attackToBarrier = true;
     unit->barrier = target.object();
   }
-  unit->jump = true;  // taken up in the robot's next frame
+  unit->orderLeap();  // taken up in the robot's next frame
   return true;
 }
 

@@ -53,11 +53,15 @@ void SingleRobotController::onStart() { _animator = object()->getComponent<Anima
 
 void SingleRobotController::onUpdate() {
   // At the end of a level every robot that is still free stands idle, stray robots included.
-  if (canDie) {
-    PlayerRobot* army = PlayerRobot::instance;
-    if (army && army->isLevelFinished && _animator) _animator->SetBool("Idle", true);
+  PlayerRobot* army = PlayerRobot::instance;
+  const bool finished = army && army->isLevelFinished;
+  if (canDie && finished && _animator) _animator->SetBool("Idle", true);
+  if (jumped || !jump) {
+    // Nothing to do until a leap is ordered or the level ends: 10,000 idle robots cost no
+    // per-frame calls.
+    if (!finished) setUpdateCalls(false);
+    return;
   }
-  if (jumped || !jump) return;
   jumped = true;
   if (jumpCo) return;
   stopGlide();
@@ -69,6 +73,11 @@ void SingleRobotController::onUpdate() {
   self->setParent(nullptr);
   jumpCo = Jump();
   StartRoutine(jumpCo);
+}
+
+void SingleRobotController::orderLeap() {
+  jump = true;
+  setUpdateCalls(true);
 }
 
 void SingleRobotController::onTriggerEnter(Collider& other) {

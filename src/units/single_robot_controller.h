@@ -53,7 +53,7 @@ class SingleRobotController : public Component {
   float gatherForce = 10.f;  // unused
   float robotJumpDist = 10.f;  // unused
   LayerMask mask;  // unused
-  bool jump = false;  // order to leap at targetSoldier
+  bool jump = false;  // order to leap at targetSoldier (set by orderLeap)
   std::vector<Ref<Collider>> soldiers;  // unused
   Ref<SceneObject> targetSoldier;
   bool jumped = false;
@@ -87,8 +87,11 @@ class SingleRobotController : public Component {
   void onStart() override;
   /// Stands idle once the level is over (while still free); takes up a leap order: stops the
   /// glide into the slot, moves to layer 0, leaves the row (counted off), detaches and starts
-  /// Jump into jumpCo.
+  /// Jump into jumpCo. With neither to do it switches its per-frame call off: orderLeap and
+  /// the army's end of the level (PlayerRobot::wakeRobots) switch it on again.
   void onUpdate() override;
+  /// Sets jump: the robot takes the order up in its next per-frame call.
+  void orderLeap();
   /// A robot of the army (isAddedToArmy) that touches a stray robot (tag "CollectableRobot")
   /// hands it to the army's collectStray. Then, independently, a collider tagged "Obstacle"
   /// kills the robot (canDie cleared, Die()); a leaping robot refuses to die and flies on.

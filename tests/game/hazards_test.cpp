@@ -153,7 +153,7 @@ TEST_F(ArmyTest, ABlastPassesALeapingRobotAndThrowsAStrayOneFromItsCentre) {
   SceneObject* leaper = row(0).robots[3];
   SingleRobotController& l = unit(leaper);
   l.canDie = false;
-  l.jump = true;
+  l.orderLeap();
   l.targetSoldier = engine.find("Leap Target");
   run(1);
   EXPECT_TRUE(l.jumpCo.running());

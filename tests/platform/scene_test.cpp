@@ -157,6 +157,37 @@ TEST_F(SceneTest, CallsFollowTheFrameOrderAndSkipInactiveAndDisabled) {
   EXPECT_EQ(callLog(), (std::vector<std::string>{"late:create", "late:enable", "late:start", "late:update", "late:late"}));
 }
 
+TEST_F(SceneTest, PerFrameCallsSwitchedOffAreSkippedAndComeBackInTheirPlace) {
+  std::vector<Recorder*> r;
+  for (const char* name : {"a", "b", "c"}) {
+    r.push_back(engine.createObject(name)->addComponent<Recorder>());
+    r.back()->label = name;
+  }
+  auto updatesOfOneFrame = [&] {
+    callLog().clear();
+    run(1);
+    std::vector<std::string> u;
+    for (const auto& e : callLog())
+      if (e.ends_with(":update")) u.push_back(e);
+    return u;
+  };
+  using L = std::vector<std::string>;
+  EXPECT_EQ(updatesOfOneFrame(), (L{"a:update", "b:update", "c:update"}));
+  r[1]->setUpdateCalls(false);
+  r[2]->setUpdateCalls(false);
+  EXPECT_FALSE(r[1]->updateCalls());
+  EXPECT_EQ(updatesOfOneFrame(), (L{"a:update"}));
+  r[2]->setUpdateCalls(true);
+  EXPECT_EQ(updatesOfOneFrame(), (L{"a:update", "c:update"}));
+  // Destroying one before them keeps each switch with its component.
+  engine.destroy(r[0]->object());
+  run(1);
+  EXPECT_EQ(updatesOfOneFrame(), (L{"c:update"}));
+  r[1]->setUpdateCalls(true);
+  EXPECT_TRUE(r[1]->updateCalls());
+  EXPECT_EQ(updatesOfOneFrame(), (L{"b:update", "c:update"}));
+}
+
 TEST_F(SceneTest, LevelLoadGivesEveryCreationCallBeforeAnyStart) {
   Result<> loaded = loadLevelText(R"({"objects": [
       {"name": "A", "components": [{"type": "Recorder", "label": "a"}]},
