@@ -24,6 +24,10 @@
 #include "platform/physics/shape_overlap.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <map>
+#include <memory>
 #include <cassert>
 #include <cmath>
 
@@ -142,7 +146,7 @@ struct PhysicsWorld::Impl {
     Quat prevRot{1.f, 0.f, 0.f, 0.f};
     Vec3 movedFrom{0.f};     // kinematic: placement before the moves since `movedAtStep`
     uint64_t movedAtStep = 0;
-    std::unique_ptr<btCollisionShape> shape;  // declared first: outlives the object
+    std::shared_ptr<btCollisionShape> shape;  // declared first: outlives the object
     std::unique_ptr<btCollisionObject> obj;   // a btRigidBody when needsRigidBody
 
     btRigidBody* rb() const { return btRigidBody::upcast(obj.get()); }
@@ -223,8 +227,20 @@ struct PhysicsWorld::Impl {
   }
 
   // Builds the shape for the current desc and scale and hands it to the object.
+  // Bodies of the same shape and size share one shape: 10,000 robots' capsules are one in
+  // memory, which the bounds pass of every step reads from the cache. A shape holds no state
+  // of its own body, so sharing changes nothing in what the step computes.
   void buildShape(Body& b) {
-    auto next = makeShape(b.desc, b.scale, b.dims);
+    std::unique_ptr<btCollisionShape> made = makeShape(b.desc, b.scale, b.dims);
+    const ShapeKey key = {uint32_t(b.desc.shape), std::bit_cast<uint32_t>(b.dims.half.x),
+                          std::bit_cast<uint32_t>(b.dims.half.y), std::bit_cast<uint32_t>(b.dims.half.z),
+                          std::bit_cast<uint32_t>(b.dims.radius), std::bit_cast<uint32_t>(b.dims.halfSeg)};
+    std::weak_ptr<btCollisionShape>& cached = shapes[key];
+    std::shared_ptr<btCollisionShape> next = cached.lock();
+    if (!next) {
+      next = std::move(made);
+      cached = next;
+    }
     b.offset = b.desc.center * b.scale;
     if (b.obj) b.obj->setCollisionShape(next.get());
     b.shape = std::move(next);
@@ -494,6 +510,9 @@ struct PhysicsWorld::Impl {
   btDiscreteDynamicsWorld world;
 
   std::vector<Body> bodies;
+  // Shapes by kind and size, bit for bit (a kind's unused sizes stay at their defaults).
+  using ShapeKey = std::array<uint32_t, 6>;
+  std::map<ShapeKey, std::weak_ptr<btCollisionShape>> shapes;
   std::vector<uint32_t> freeSlots;
   std::vector<uint32_t> pending;  // slots of queued bodies (some may have left the queue)
   std::vector<uint32_t> dynamicSlots;
