@@ -88,17 +88,20 @@ Routine RobotController::Leap() {
   auto goalAt = [&](float heightShare) {
     return Vec3(seen.x, heightShare * std::fabs(seen.z - object()->position().z), seen.z);
   };
+  // The goal a quarter of the remaining distance up, from the soldier's current place.
+  auto aim = [&] {
+    if (SceneObject* t = target) seen = t->position();
+    return goalAt(0.25f);
+  };
   Vec3 goal = goalAt(1.f);
   while (glm::distance(object()->position(), goal) > 0.01f) {
-    if (SceneObject* t = target) seen = t->position();
-    goal = goalAt(0.25f);
+    goal = aim();
     object()->setPosition(moveTowards(object()->position(), goal, kLeapPace * Time::deltaTime()));
     co_await waitNextFrame();
     // The landing test takes the goal from where the robot is now: a step that reached the
     // soldier's place was aimed a quarter of the last distance up, and the next one comes
     // down onto the ground.
-    if (SceneObject* t = target) seen = t->position();
-    goal = goalAt(0.25f);
+    goal = aim();
   }
   if (SceneObject* t = target)
     if (Soldier* soldier = t->getComponent<Soldier>()) soldier->Die();

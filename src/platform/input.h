@@ -35,6 +35,8 @@ void endFrame();
 namespace Screen {
 inline int width() { return Input::state().screenWidth; }
 inline int height() { return Input::state().screenHeight; }
+/// Width over height, each pixel count made a float before one float division.
+inline float aspect() { return static_cast<float>(width()) / static_cast<float>(height()); }
 }  // namespace Screen
 
 }  // namespace bm

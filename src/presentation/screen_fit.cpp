@@ -18,7 +18,7 @@ void FovManager::describe(FieldList<FovManager>& f) {
 // Each pixel count is made a float before a float division: the ratio is compared as that
 // float, widened, so 49 x 100 (0.49f, a little above 0.49) is not "at most 0.49".
 void FovManager::measure() {
-  aspectRatio = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+  aspectRatio = Screen::aspect();
 }
 
 void FovManager::onCreate() {
@@ -74,7 +74,7 @@ void ChaseCameraFit::onStart() {
   auto halfWidth = [](float fieldOfView, float aspect) {
     return std::tan(glm::radians(fieldOfView) * 0.5f) * aspect;
   };
-  const float aspect = static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
+  const float aspect = Screen::aspect();
   scale = std::clamp(halfWidth(referenceFieldOfView, referenceAspect) / halfWidth(cam->fieldOfView, aspect), minScale,
                      maxScale);
   r->distance *= scale;

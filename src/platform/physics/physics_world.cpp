@@ -197,26 +197,38 @@ struct PhysicsWorld::Impl {
     pos = fromBt(t.getOrigin()) - rot * b.offset;
   }
 
-  static std::unique_ptr<btCollisionShape> makeShape(const BodyDesc& d, const Vec3& scale,
-                                                     Dims& dims) {
+  // The sizes of a shape of `d` under `scale`: only its own kind's sizes are set, the others
+  // keep their defaults, so equal shapes have equal sizes bit for bit.
+  static Dims shapeDims(const BodyDesc& d, const Vec3& scale) {
+    Dims dims;
     Vec3 s = glm::abs(scale);
     switch (d.shape) {
-      case Shape::Box: {
+      case Shape::Box:
         dims.half = glm::max(glm::abs(d.size) * s * 0.5f, Vec3(kMinExtent));
+        break;
+      case Shape::Sphere:
+        dims.radius = std::max(std::abs(d.radius) * std::max({s.x, s.y, s.z}), kMinExtent);
+        break;
+      case Shape::Capsule:
+        dims.radius = std::max(std::abs(d.radius) * std::max(s.x, s.z), kMinExtent);
+        dims.halfSeg = std::max(std::abs(d.height) * s.y - 2.f * dims.radius, 0.f) * 0.5f;
+        break;
+    }
+    return dims;
+  }
+
+  static std::unique_ptr<btCollisionShape> makeShape(Shape kind, const Dims& dims) {
+    switch (kind) {
+      case Shape::Box: {
         auto box = std::make_unique<btBoxShape>(toBt(dims.half));
         float minHalf = std::min({dims.half.x, dims.half.y, dims.half.z});
         box->setMargin(std::min(kBoxMargin, 0.25f * minHalf));
         return box;
       }
       case Shape::Sphere:
-        dims.radius = std::max(std::abs(d.radius) * std::max({s.x, s.y, s.z}), kMinExtent);
         return std::make_unique<btSphereShape>(dims.radius);
-      case Shape::Capsule: {
-        dims.radius = std::max(std::abs(d.radius) * std::max(s.x, s.z), kMinExtent);
-        float seg = std::max(std::abs(d.height) * s.y - 2.f * dims.radius, 0.f);
-        dims.halfSeg = seg * 0.5f;
-        return std::make_unique<btCapsuleShape>(dims.radius, seg);
-      }
+      case Shape::Capsule:
+        return std::make_unique<btCapsuleShape>(dims.radius, 2.f * dims.halfSeg);
     }
     return nullptr;
   }
@@ -231,14 +243,14 @@ struct PhysicsWorld::Impl {
   // memory, which the bounds pass of every step reads from the cache. A shape holds no state
   // of its own body, so sharing changes nothing in what the step computes.
   void buildShape(Body& b) {
-    std::unique_ptr<btCollisionShape> made = makeShape(b.desc, b.scale, b.dims);
+    b.dims = shapeDims(b.desc, b.scale);
     const ShapeKey key = {uint32_t(b.desc.shape), std::bit_cast<uint32_t>(b.dims.half.x),
                           std::bit_cast<uint32_t>(b.dims.half.y), std::bit_cast<uint32_t>(b.dims.half.z),
                           std::bit_cast<uint32_t>(b.dims.radius), std::bit_cast<uint32_t>(b.dims.halfSeg)};
     std::weak_ptr<btCollisionShape>& cached = shapes[key];
     std::shared_ptr<btCollisionShape> next = cached.lock();
-    if (!next) {
-      next = std::move(made);
+    if (!next) {  // made only when no body has this shape yet
+      next = makeShape(b.desc.shape, b.dims);
       cached = next;
     }
     b.offset = b.desc.center * b.scale;
