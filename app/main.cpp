@@ -1,22 +1,36 @@
-// botmarch: the game's one executable, windowed or headless.
+// botmarch: the game's executable, windowed or headless. Built a second time as
+// botmarch-headless (BOTMARCH_HEADLESS_ONLY): the same headless run, without the window path
+// and the window, sound and GPU libraries it needs.
 #include <cstdio>
 
 #include "options.h"
 #include "session.h"
+#ifndef BOTMARCH_HEADLESS_ONLY
 #include "windowed.h"
+#endif
+
+namespace {
+#ifdef BOTMARCH_HEADLESS_ONLY
+constexpr bm::Executable kExecutable = bm::Executable::HeadlessOnly;
+#else
+constexpr bm::Executable kExecutable = bm::Executable::Game;
+#endif
+}  // namespace
 
 int main(int argc, char** argv) {
   bm::Options options;
   std::string error;
-  if (!bm::parseOptions(argc, argv, options, &error)) {
+  if (!bm::parseOptions(argc, argv, options, &error, kExecutable)) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
     return 2;
   }
   if (options.help) {
-    std::fputs(bm::usageText(), stdout);
+    std::fputs(bm::usageText(kExecutable), stdout);
     return 0;
   }
+#ifndef BOTMARCH_HEADLESS_ONLY
   if (!options.headless) return bm::runWindowed(options);
+#endif
 
   bm::Session session(options);
   if (!session.start(&error)) {

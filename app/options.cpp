@@ -4,30 +4,58 @@
 #include <charconv>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace bm {
 
-const char* usageText() {
-  return R"(botmarch: lead a robot army along the track.
+namespace {
+
+// The help text, in pieces: what both executables take, and what only the windowed one does.
+constexpr const char* kGameIntro = R"(botmarch: lead a robot army along the track.
 
 Usage: botmarch [options]
 
 Without --headless the game opens a window and plays from the first level.
 
   --headless             run without a window, sound or GPU (for tests and tools)
-  --level N              start at level N of the project's level list (default 0; N from 0 to
+)";
+
+constexpr const char* kHeadlessIntro = R"(botmarch-headless: lead a robot army along the track, without a window.
+
+Usage: botmarch-headless [options]
+
+Runs the game as "botmarch --headless" does, with the same reports and scene dumps, from an
+executable built without the window, sound and GPU libraries: it starts sooner and runs where
+none of them is installed. --headless and --mute are accepted and change nothing.
+
+)";
+
+constexpr const char* kRunOptions =
+    R"(  --level N              start at level N of the project's level list (default 0; N from 0 to
                          9999, and it must be in the list)
   --level-file PATH      start with a level file that need not be in the level list
-  --frames N             stop after N frames, N from 0 to 100000000 (headless default 600;
+)";
+
+constexpr const char* kGameFrames =
+    R"(  --frames N             stop after N frames, N from 0 to 100000000 (headless default 600;
                          windowed: run until closed, and N from 1)
   --dt SECONDS           fixed frame time, 0.0001 to 1 (headless default 1/60; windowed
                          default: real time)
-  --input PATH           input script: joystick, pointer, "Mouse X", keys and button presses
+)";
+
+constexpr const char* kHeadlessFrames =
+    R"(  --frames N             stop after N frames, N from 0 to 100000000 (default 600)
+  --dt SECONDS           fixed frame time, 0.0001 to 1 (default 1/60)
+)";
+
+constexpr const char* kDataOptions =
+    R"(  --input PATH           input script: joystick, pointer, "Mouse X", keys and button presses
                          by frame (see docs/input-script.md)
   --report PATH          write a JSON summary of the run at the end ("-" = standard output)
   --dump-scene PATH      write every scene object with its components' fields at the end, as JSON
@@ -35,11 +63,16 @@ Without --headless the game opens a window and plays from the first level.
                          the BOTMARCH_CONTENT environment variable)
   --seed N               seed of the game's random numbers, 0 to 18446744073709551615
                          (default 1); every level load starts that level's draws afresh from it
-  --size WxH             window size in pixels, each from 64 to 8192 (default 540x960, portrait)
+)";
+
+constexpr const char* kWindowOptions =
+    R"(  --size WxH             window size in pixels, each from 64 to 8192 (default 540x960, portrait)
   --fullscreen           fill the screen
   --mute                 no sound
   --screenshot PATH      windowed: write a PNG of the last frame (with --frames N) and exit
-  --help                 show this text
+)";
+
+constexpr const char* kGameRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
 once. These cannot be combined: --level with --level-file; --headless with --fullscreen, --size
@@ -49,6 +82,26 @@ and --screenshot each need a file of their own.
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play, no display for a window), 2 for a wrong command line or wrong data.
 )";
+
+constexpr const char* kHeadlessRules = R"(  --help                 show this text
+
+Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
+once. --level cannot be combined with --level-file; the window's options (--size, --fullscreen,
+--screenshot) are refused, as "botmarch --headless" refuses them. --report and --dump-scene
+each need a file of their own.
+
+Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
+not be loaded during play), 2 for a wrong command line or wrong data.
+)";
+
+}  // namespace
+
+const char* usageText(Executable exe) {
+  static const std::string game =
+      std::string(kGameIntro) + kRunOptions + kGameFrames + kDataOptions + kWindowOptions + kGameRules;
+  static const std::string headless =
+      std::string(kHeadlessIntro) + kRunOptions + kHeadlessFrames + kDataOptions + kHeadlessRules;
+  return (exe == Executable::Game ? game : headless).c_str();
 }
 
 namespace {
@@ -132,9 +185,28 @@ void refuseFlagValues(const CLI::App& app, int argc, char** argv) {
   }
 }
 
+/// Whether a command line names `option`, bare or with "=value", before any "--".
+bool namesOption(const std::vector<char*>& args, std::string_view option) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string_view a = args[i];
+    if (a == "--") break;
+    if (a == option || (a.starts_with(option) && a.substr(option.size()).starts_with("="))) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
-bool parseOptions(int argc, char** argv, Options& o, std::string* error) {
+bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executable exe) {
+  // botmarch-headless reads its command line as "botmarch --headless ..." (unless it names
+  // --headless itself): the same rules and messages hold for both.
+  std::vector<char*> args(argv, argv + argc);
+  static char programName[] = "botmarch-headless", headlessFlag[] = "--headless";
+  if (args.empty()) args.push_back(programName);  // CLI11 takes the first word for the program's name
+  if (exe == Executable::HeadlessOnly && !namesOption(args, "--headless")) args.insert(args.begin() + 1, headlessFlag);
+  argc = static_cast<int>(args.size());
+  argv = args.data();
+
   CLI::App app;
   app.set_help_flag("-h,--help");
   app.allow_extras();  // told below in our own words

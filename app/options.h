@@ -24,8 +24,14 @@ struct Options {
   bool help = false;
 };
 
+/// Which executable reads the command line: `botmarch` (window, or headless with --headless)
+/// or `botmarch-headless`, built without the window, sound and GPU libraries, which always runs
+/// headless. The latter reads a command line as `botmarch --headless` followed by it: the same
+/// checks and messages ("--headless excludes --size"), with --headless itself changing nothing.
+enum class Executable { Game, HeadlessOnly };
+
 /// Parses the command line; false with a message for a wrong one.
-bool parseOptions(int argc, char** argv, Options& out, std::string* error);
-const char* usageText();
+bool parseOptions(int argc, char** argv, Options& out, std::string* error, Executable exe = Executable::Game);
+const char* usageText(Executable exe = Executable::Game);
 
 }  // namespace bm

@@ -2,9 +2,9 @@
 # script, must give the same run report and scene dump, byte for byte, as when the pin was
 # recorded (tests/data/behaviour_pin.txt). A change meant to leave behaviour alone (a faster
 # engine, say) must keep this passing; a change meant to alter play records the pin again:
-#   cmake -DBOTMARCH=build/botmarch -DDATA=tests/data -DOUT=build/pin -DRECORD=ON -P tests/behaviour_pin.cmake
+#   cmake -DBOTMARCH=build/botmarch-headless -DDATA=tests/data -DOUT=build/pin -DRECORD=ON -P tests/behaviour_pin.cmake
 # and says so in its commit. The report's "levelFile" (a path on the machine) is left out.
-# Run by CTest with -DBOTMARCH=<exe> -DDATA=<tests/data> -DOUT=<scratch folder>.
+# Run by CTest with -DBOTMARCH=<botmarch-headless> -DDATA=<tests/data> -DOUT=<scratch folder>.
 file(MAKE_DIRECTORY ${OUT})
 set(pin_file ${DATA}/behaviour_pin.txt)
 

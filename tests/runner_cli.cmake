@@ -1,8 +1,11 @@
 # The headless runner from the outside: a dump of plain objects, and wrong files that must make
 # it exit non-zero with a message naming the file and the place. Run by CTest with
-# -DBOTMARCH=<exe> -DDATA=<tests/data> -DOUT=<scratch folder>.
+# -DBOTMARCH=<botmarch-headless> -DGAME=<botmarch> -DDATA=<tests/data> -DCONTENT=<content>
+# -DOUT=<scratch folder>: the headless runs use botmarch-headless; the command line is checked
+# on both, and both must run a level to the same report and scene dump.
 file(MAKE_DIRECTORY ${OUT})
 cmake_policy(SET CMP0007 NEW)  # a table row's empty field stays a field
+cmake_policy(SET CMP0054 NEW)  # a quoted word in if() is the word, not a variable of that name
 
 # split_row(<"a|b|c"> <var...>): the fields of one row of a table of cases, in order.
 function(split_row row)
@@ -176,26 +179,51 @@ set(cases
   "2|${OUT}/missing.json|--headless ${plain} --frames 100000000 --level-file ${OUT}/missing.json"
   "1|--headless|${plain} --size 64X64 --frames 1 --mute"
   "1|--headless|${plain} --size 8192x8192 --frames 100000000 --screenshot ${OUT}/shot.png --dt 1")
-foreach(c ${cases})
-  split_row("${c}" status fragment line)
-  separate_arguments(args UNIX_COMMAND "${line}")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
-                          ${BOTMARCH} ${args}
-                  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
-  if(NOT rc EQUAL status)
-    message(FATAL_ERROR "${line}: expected exit status ${status}, got ${rc}: ${err}")
-  endif()
-  if(status EQUAL 0)
-    if(NOT err STREQUAL "")
-      message(FATAL_ERROR "${line}: expected nothing on stderr: ${err}")
+# botmarch-headless reads a command line as "botmarch --headless" followed by it. Where that
+# changes the answer, it gives these instead (the command line of a case above | its answer).
+set(headless_answers
+  "--size 640x480 --fullscreen|2|--headless excludes --fullscreen"
+  "--screenshot ${OUT}/shot.png|2|--headless excludes --screenshot"
+  "--frames 0|0|"
+  "${plain} --size 64X64 --frames 1 --mute|2|--headless excludes --size"
+  "${plain} --size 8192x8192 --frames 100000000 --screenshot ${OUT}/shot.png --dt 1|2|--headless excludes --size")
+set(answered "")
+foreach(exe GAME BOTMARCH)
+  foreach(c ${cases})
+    split_row("${c}" status fragment line)
+    foreach(answer ${headless_answers})
+      split_row("${answer}" answer_line answer_status answer_fragment)
+      if(exe STREQUAL "BOTMARCH" AND line STREQUAL answer_line)
+        set(status "${answer_status}")
+        set(fragment "${answer_fragment}")
+        list(APPEND answered "${line}")
+      endif()
+    endforeach()
+    separate_arguments(args UNIX_COMMAND "${line}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                            ${${exe}} ${args}
+                    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+    get_filename_component(name "${${exe}}" NAME)
+    if(NOT rc EQUAL status)
+      message(FATAL_ERROR "${name} ${line}: expected exit status ${status}, got ${rc}: ${err}")
     endif()
-  else()
-    string(FIND "${err}" "${fragment}" at)
-    if(at EQUAL -1 OR NOT err MATCHES "^botmarch: [^\n]+\n$")
-      message(FATAL_ERROR "${line}: expected one line with '${fragment}', got: ${err}")
+    if(status EQUAL 0)
+      if(NOT err STREQUAL "")
+        message(FATAL_ERROR "${name} ${line}: expected nothing on stderr: ${err}")
+      endif()
+    else()
+      string(FIND "${err}" "${fragment}" at)
+      if(at EQUAL -1 OR NOT err MATCHES "^botmarch: [^\n]+\n$")
+        message(FATAL_ERROR "${name} ${line}: expected one line with '${fragment}', got: ${err}")
+      endif()
     endif()
-  endif()
+  endforeach()
 endforeach()
+list(LENGTH answered answered_count)
+list(LENGTH headless_answers answer_count)
+if(NOT answered_count EQUAL answer_count)
+  message(FATAL_ERROR "botmarch-headless's answers name command lines that are not among the cases: ${headless_answers}")
+endif()
 
 # Accepted values arrive as given: decimal even with a leading zero, the largest seed whole.
 execute_process(COMMAND ${BOTMARCH} --headless --content ${CONTENT} --frames 010 --seed 18446744073709551615 --dt 0.5
@@ -208,12 +236,18 @@ expect_json("${report}" frames "10")
 expect_json("${report}" seed "18446744073709551615")
 expect_json("${report}" dt "0.5")
 
-# --help prints the usage text on stdout, even beside an option it would refuse.
+# --help prints the usage text on stdout, even beside an option it would refuse; botmarch-headless
+# lists no window option.
 foreach(help --help -h)
-  execute_process(COMMAND ${BOTMARCH} ${help} --bogus RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "^botmarch: lead a robot army.*--screenshot PATH.*Exit status")
-    message(FATAL_ERROR "${help}: expected the usage text and status 0, got ${rc}: ${out}${err}")
-  endif()
+  foreach(row "GAME|^botmarch: lead a robot army.*--screenshot PATH.*Exit status"
+              "BOTMARCH|^botmarch-headless: lead a robot army.*--seed N.*Exit status")
+    split_row("${row}" exe pattern)
+    execute_process(COMMAND ${${exe}} ${help} --bogus RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT err STREQUAL "" OR NOT out MATCHES "${pattern}"
+       OR (exe STREQUAL "BOTMARCH" AND out MATCHES "\n  --(size|fullscreen|screenshot|headless) "))
+      message(FATAL_ERROR "${${exe}} ${help}: expected its usage text and status 0, got ${rc}: ${out}${err}")
+    endif()
+  endforeach()
 endforeach()
 
 # 6. An input script presses a UI button by the operation it is bound to.
@@ -399,4 +433,24 @@ foreach(row "|12" "--input;${OUT}/legacy_add10.json|22")
   expect_run("legacy level ${robots}" 0 "" ${legacy} ${fields})
   expect_json("${out}" crowd count "${robots}")
   expect_json("${out}" crowd robots "${robots}")
+endforeach()
+
+# 12. botmarch-headless is botmarch --headless without the window path: the same levels, with the
+# defaults of both (seed, screen size, frame time), give the same report and scene dump, byte for
+# byte. Level 0 fits its camera to the screen; level 4's robots draw random deaths.
+foreach(row "0|weave_steer.json" "4|ambush_steer.json")
+  split_row("${row}" index script)
+  set(run --content ${CONTENT} --level ${index} --frames 1200 --input ${DATA}/${script})
+  expect_run("botmarch --headless, level ${index}" 0 "" ${GAME} --headless ${run}
+             --report ${OUT}/game-report-${index}.json --dump-scene ${OUT}/game-dump-${index}.json)
+  expect_run("botmarch-headless, level ${index}" 0 "" ${BOTMARCH} ${run}
+             --report ${OUT}/headless-report-${index}.json --dump-scene ${OUT}/headless-dump-${index}.json)
+  foreach(file report dump)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/game-${file}-${index}.json
+                            ${OUT}/headless-${file}-${index}.json RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      message(FATAL_ERROR "level ${index}: botmarch-headless wrote another ${file} than botmarch --headless "
+                          "(${OUT}/game-${file}-${index}.json, ${OUT}/headless-${file}-${index}.json)")
+    endif()
+  endforeach()
 endforeach()
