@@ -237,7 +237,9 @@ void PhysicsSystem::add(Collider& c) {
   c.sentRadius_ = d.radius;
   c.sentHeight_ = d.height;
   colliders_[d.user] = &c;
+  c.joined_ = nextJoin_++;
   order_.push_back(&c);
+  if (d.motion == phys::Motion::Dynamic) listFree(c);
   if (rb && rb->velocityPending_) {
     world_->setVelocity(c.body_, rb->pendingVelocity_);
     rb->velocityPending_ = false;
@@ -249,6 +251,7 @@ void PhysicsSystem::remove(Collider& c) {
   world_->destroy(c.body_);
   colliders_.erase(userOf(c));
   order_.erase(std::find(order_.begin(), order_.end(), &c));
+  std::erase(free_, &c);
   c.system_ = nullptr;
   c.body_ = 0;
 }
@@ -260,6 +263,7 @@ void PhysicsSystem::sync(Collider& c) {
   if (static_cast<int>(motion) != c.sentMotion_) {
     world_->setMotion(c.body_, motion);
     c.sentMotion_ = static_cast<int>(motion);
+    if (motion == phys::Motion::Dynamic) listFree(c);
   }
   if (st.gravity != c.sentGravity_) {
     world_->setGravity(c.body_, st.gravity);
@@ -314,15 +318,34 @@ void PhysicsSystem::sync(Collider& c) {
   }
 }
 
+// Keeps free_ in the order the colliders joined (a body on a child of another follows it).
+void PhysicsSystem::listFree(Collider& c) {
+  if (std::find(free_.begin(), free_.end(), &c) != free_.end()) return;
+  auto at = std::upper_bound(free_.begin(), free_.end(), c.joined_,
+                             [](uint64_t j, const Collider* x) { return j < x->joined_; });
+  free_.insert(at, &c);
+}
+
 void PhysicsSystem::physicsStep(float dt) {
-  for (size_t i = 0; i < order_.size(); ++i) {
+  // The colliders, their objects and bodies lie all over the heap: fetching the ones a few
+  // places ahead while this one is synced keeps the walk from waiting on memory.
+  constexpr size_t kAhead = 4;
+  const size_t n = order_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) __builtin_prefetch(order_[i + 2 * kAhead]);
+    if (i + kAhead < n) {
+      const Collider* next = order_[i + kAhead];
+      __builtin_prefetch(next->object());
+      __builtin_prefetch(next->rb_);
+    }
     Collider* c = order_[i];
     if (c->isActiveAndEnabled()) sync(*c);
   }
   world_->step(dt);
-  // Free bodies move their objects.
-  for (auto* c : order_) {
-    if (c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic) || !c->isActiveAndEnabled()) continue;
+  // Free bodies move their objects, in the order the colliders joined.
+  std::erase_if(free_, [](const Collider* c) { return c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic); });
+  for (auto* c : free_) {
+    if (!c->isActiveAndEnabled()) continue;
     Vec3 p;
     Quat q;
     world_->pose(c->body_, p, q);

@@ -95,6 +95,7 @@ class Collider : public Component {
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
   Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
+  uint64_t joined_ = 0;      // when it joined the world: the system's order
 };
 
 class BoxCollider : public Collider {
@@ -208,12 +209,15 @@ class PhysicsSystem : public EngineSystem {
   void add(Collider& c);
   void remove(Collider& c);
   void sync(Collider& c);
+  void listFree(Collider& c);
   void deliver();
   void deliverPair(uint64_t a, uint64_t b, bool trigger);
   Engine& engine_;
   std::unique_ptr<phys::PhysicsWorld> world_;
   std::unordered_map<uint64_t, Collider*> colliders_;
   std::vector<Collider*> order_;  // for a deterministic sync order
+  std::vector<Collider*> free_;   // the dynamic ones (perhaps no longer), in the same order
+  uint64_t nextJoin_ = 1;
   mutable std::vector<uint64_t> scratch_;
 };
 
