@@ -575,7 +575,7 @@ struct PhysicsWorld::Impl {
   void boundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
     const btTransform& t = b.placement();
     const btMatrix3x3& m = t.getBasis();
-    Vec3 ext;
+    Vec3 ext(0.f);
     switch (b.desc.shape) {
       case Shape::Box:
         for (int i = 0; i < 3; ++i)
