@@ -79,6 +79,12 @@ void Collider::onEnable() {
   if (!system_) {
     if (PhysicsSystem* s = PhysicsSystem::current()) s->add(*this);
   } else {
+    // A layer changed while the collider was away counts before the next step, as it does
+    // for queries (see PhysicsSystem::overlapSphere).
+    if (object()->layer() != sentLayer_) {
+      system_->world().setLayer(body_, object()->layer());
+      sentLayer_ = object()->layer();
+    }
     system_->world().setEnabled(body_, true);
   }
 }
@@ -184,6 +190,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine)
     : engine_(engine), world_(std::make_unique<phys::PhysicsWorld>(Layers::current().collisionMatrix())) {
   gCurrent = this;
   engine_.addSystem(this);
+  layerChangesSeen_ = engine_.layerChanges();
   // Colliders that already exist join now.
   engine_.forEachObject([&](SceneObject& o) {
     for (auto& c : o.components())
@@ -341,6 +348,7 @@ void PhysicsSystem::physicsStep(float dt) {
     Collider* c = order_[i];
     if (c->isActiveAndEnabled()) sync(*c);
   }
+  layerChangesSeen_ = engine_.layerChanges();
   world_->step(dt);
   // Free bodies move their objects, in the order the colliders joined.
   std::erase_if(free_, [](const Collider* c) { return c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic); });
@@ -402,9 +410,10 @@ void PhysicsSystem::deliverPair(uint64_t a, uint64_t b, bool trigger) {
 
 std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float radius, LayerMask mask) const {
   // The world holds the layers of the last step; a layer changed since then counts already,
-  // so ask for every layer and filter on the objects' current ones.
+  // so after any change ask for every layer and filter on the objects' current ones.
+  const uint32_t ask = engine_.layerChanges() == layerChangesSeen_ ? mask.value : 0xFFFFFFFFu;
   scratch_.clear();
-  world_->overlapSphere(center, radius, 0xFFFFFFFFu, scratch_);
+  world_->overlapSphere(center, radius, ask, scratch_);
   std::vector<Collider*> out;
   for (uint64_t u : scratch_) {
     auto it = colliders_.find(u);

@@ -218,6 +218,7 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Collider*> order_;  // for a deterministic sync order
   std::vector<Collider*> free_;   // the dynamic ones (perhaps no longer), in the same order
   uint64_t nextJoin_ = 1;
+  uint64_t layerChangesSeen_ = 0;  // the engine's count of layer changes at the last sync
   mutable std::vector<uint64_t> scratch_;
 };
 
