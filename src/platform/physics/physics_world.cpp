@@ -99,8 +99,10 @@ constexpr float kCellLimit = 1e6f;
 constexpr float kBoundsPad = 0.02f;
 
 int32_t cellOf(float v) {
-  float c = std::floor(std::clamp(v, -kCellLimit, kCellLimit) / kCell);
-  return c == c ? int32_t(c) : 0;  // NaN: the cell at the origin
+  if (!(v == v)) return 0;  // NaN: the cell at the origin
+  const float c = std::clamp(v, -kCellLimit, kCellLimit) * (1.f / kCell);
+  const int32_t i = int32_t(c);  // towards zero; floor below
+  return float(i) > c ? i - 1 : i;
 }
 uint64_t cellKey(int32_t x, int32_t z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
 
