@@ -176,7 +176,10 @@ struct PhysicsWorld::Impl {
     std::shared_ptr<btCollisionShape> shape;  // declared first: outlives the object
     // In the library's world: a btRigidBody when needsRigidBody. None for grid-only bodies.
     std::unique_ptr<btCollisionObject> obj;
-    btTransform xf = btTransform::getIdentity();  // grid-only bodies: the shape's placement
+    // Grid-only bodies: the shape's placement, made from pos and rot when first asked for
+    // after a move (most moves of a marching robot are never asked for).
+    mutable btTransform xf = btTransform::getIdentity();
+    mutable bool xfStale = false;
     // In the grid: padded bounds, the cells they cover, place in the layer's lists.
     bool inGrid = false;
     bool large = false;
@@ -187,12 +190,21 @@ struct PhysicsWorld::Impl {
     uint32_t visit = 0;  // the last grid query that met it
 
     btRigidBody* rb() const { return obj ? btRigidBody::upcast(obj.get()) : nullptr; }
-    const btTransform& placement() const { return obj ? obj->getWorldTransform() : xf; }
+    const btTransform& placement() const {
+      if (obj) return obj->getWorldTransform();
+      if (xfStale) {
+        xf = btTransform(toBt(rot), toBt(pos + rot * offset));  // as centreTransform
+        xfStale = false;
+      }
+      return xf;
+    }
     void place(const btTransform& t) {
-      if (obj)
+      if (obj) {
         obj->setWorldTransform(t);
-      else
+      } else {
         xf = t;
+        xfStale = false;
+      }
     }
     // Kinematic bodies follow their targets; static ones never wake; dynamic ones as the
     // library says.
@@ -340,6 +352,7 @@ struct PhysicsWorld::Impl {
     if (gridOnly(d)) {
       if (b.obj) {
         b.xf = b.obj->getWorldTransform();
+        b.xfStale = false;
         b.obj.reset();
       }
       return;
@@ -575,23 +588,33 @@ struct PhysicsWorld::Impl {
 
   // Bounds of the body's shape as placed, padded by kBoundsPad.
   void boundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
-    const btTransform& t = b.placement();
-    const btMatrix3x3& m = t.getBasis();
+    // The shape's axes as the columns of m; from the quaternion itself for a grid-only body
+    // that moved (its rounding differs from the library's in the last bits, which the pad
+    // covers).
+    glm::mat3 m;
+    Vec3 c;
+    if (!b.obj && b.xfStale) {
+      m = glm::mat3_cast(b.rot);
+      c = b.pos + b.rot * b.offset;
+    } else {
+      const btTransform& t = b.placement();
+      const btMatrix3x3& bm = t.getBasis();
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[j][i] = bm[i][j];
+      c = fromBt(t.getOrigin());
+    }
     Vec3 ext(0.f);
     switch (b.desc.shape) {
       case Shape::Box:
-        for (int i = 0; i < 3; ++i)
-          ext[i] = std::abs(m[i][0]) * b.dims.half.x + std::abs(m[i][1]) * b.dims.half.y +
-                   std::abs(m[i][2]) * b.dims.half.z;
+        ext = glm::abs(m[0]) * b.dims.half.x + glm::abs(m[1]) * b.dims.half.y + glm::abs(m[2]) * b.dims.half.z;
         break;
       case Shape::Sphere:
         ext = Vec3(b.dims.radius);
         break;
       case Shape::Capsule:
-        ext = glm::abs(Vec3(m[0][1], m[1][1], m[2][1])) * b.dims.halfSeg + Vec3(b.dims.radius);
+        ext = glm::abs(m[1]) * b.dims.halfSeg + Vec3(b.dims.radius);
         break;
     }
-    Vec3 c = fromBt(t.getOrigin());
     lo = c - ext - Vec3(kBoundsPad);
     hi = c + ext + Vec3(kBoundsPad);
   }
@@ -789,7 +812,10 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
     // the shape can be swapped without rebuilding the body's pairs.
     buildShape(b);
   }
-  b.place(centreTransform(b, pos, q));
+  if (b.obj)
+    b.place(centreTransform(b, pos, q));
+  else
+    b.xfStale = true;
   gridUpdate(b);
   if (b.desc.motion == Motion::Static) {
     // Static bodies sleep, so the step would not refresh their bounds.
