@@ -223,6 +223,16 @@ struct PhysicsWorld::Impl {
     int moving = 0;    // members that are kinematic or dynamic
   };
 
+  // The library keeps ready-made room for 4,096 contact manifolds and collision algorithms
+  // (4.4 MB for every world); only bodies in its solver need them, a few dozen in a level,
+  // and past the room it allocates as it goes.
+  static btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+
   explicit Impl(const std::array<uint32_t, kLayerCount>& matrix)
       : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
     for (int l = 0; l < kLayerCount; ++l) {
@@ -740,7 +750,7 @@ struct PhysicsWorld::Impl {
 
   std::array<uint32_t, kLayerCount> layerMask{};
   PairFilter filter;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{smallPools()};
   Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
