@@ -200,6 +200,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine)
 
 PhysicsSystem::~PhysicsSystem() {
   for (auto* c : order_) {
+    if (!c) continue;
     c->system_ = nullptr;
     c->body_ = 0;
   }
@@ -245,6 +246,7 @@ void PhysicsSystem::add(Collider& c) {
   c.sentHeight_ = d.height;
   colliders_[d.user] = &c;
   c.joined_ = nextJoin_++;
+  c.orderIndex_ = order_.size();
   order_.push_back(&c);
   if (d.motion == phys::Motion::Dynamic) listFree(c);
   if (rb && rb->velocityPending_) {
@@ -257,7 +259,10 @@ void PhysicsSystem::remove(Collider& c) {
   if (c.system_ != this) return;
   world_->destroy(c.body_);
   colliders_.erase(userOf(c));
-  order_.erase(std::find(order_.begin(), order_.end(), &c));
+  // Its place stays empty until the next step closes the gaps: a level of ten thousand robots
+  // going away would otherwise move the whole list once per collider.
+  order_[c.orderIndex_] = nullptr;
+  ++gaps_;
   std::erase(free_, &c);
   c.system_ = nullptr;
   c.body_ = 0;
@@ -337,6 +342,11 @@ void PhysicsSystem::physicsStep(float dt) {
   // The colliders, their objects and bodies lie all over the heap: fetching the ones a few
   // places ahead while this one is synced keeps the walk from waiting on memory.
   constexpr size_t kAhead = 4;
+  if (gaps_ > 0) {
+    std::erase(order_, nullptr);
+    for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = i;
+    gaps_ = 0;
+  }
   const size_t n = order_.size();
   for (size_t i = 0; i < n; ++i) {
     if (i + 2 * kAhead < n) __builtin_prefetch(order_[i + 2 * kAhead]);
