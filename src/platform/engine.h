@@ -109,6 +109,10 @@ class Engine {
     return found;
   }
   size_t objectCount() const { return objects_.size(); }
+  /// Counts the layer changes of this engine's objects: a system that keeps layers of its own
+  /// (physics) sees from it whether any changed since it last looked.
+  uint64_t layerChanges() const { return layerChanges_; }
+  void noteLayerChange() { ++layerChanges_; }
 
   // --- templates
   SceneObject* createPrototype(const std::string& name, SceneObject* parent = nullptr);
@@ -175,6 +179,7 @@ class Engine {
   void setRoot(SceneObject* o, bool root);
 
  private:
+  uint64_t layerChanges_ = 0;
   void destroyNow(const std::vector<SceneObject*>& tops);
   /// The top-level objects that a level load replaces (those not kept on load).
   std::vector<SceneObject*> levelRoots() const;

@@ -1,5 +1,7 @@
 #include "platform/handle.h"
 
+#include "platform/pool.h"
+
 namespace bm {
 namespace {
 struct SlotTable {
@@ -23,6 +25,9 @@ EngineObject::EngineObject() {
   }
   generation_ = ++t.generations[slot_];
 }
+
+void* EngineObject::operator new(std::size_t size) { return poolAllocate(size); }
+void EngineObject::operator delete(void* p, std::size_t size) { poolFree(p, size); }
 
 EngineObject::~EngineObject() {
   SlotTable& t = table();

@@ -5,6 +5,7 @@
 // when it is destroyed; the slot's generation then moves on, so an old Ref<T> to it reads
 // as empty instead of dangling.
 #include <cassert>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,9 @@ class EngineObject {
   EngineObject(const EngineObject&) = delete;
   EngineObject& operator=(const EngineObject&) = delete;
   virtual ~EngineObject();
+  // Scene objects and components come from the engine's pools (platform/pool.h).
+  static void* operator new(std::size_t size);
+  static void operator delete(void* p, std::size_t size);
 
   uint32_t slot() const { return slot_; }
   uint32_t generation() const { return generation_; }

@@ -20,7 +20,12 @@ SceneObject::~SceneObject() {
 
 std::string SceneObject::uniqueName() const { return name_ + "#" + std::to_string(serial_); }
 
-void SceneObject::setLayer(int l) { layer_ = (l < 0 || l > 31) ? 0 : l; }
+void SceneObject::setLayer(int l) {
+  l = (l < 0 || l > 31) ? 0 : l;
+  if (l == layer_) return;
+  layer_ = l;
+  engine_->noteLayerChange();
+}
 
 void SceneObject::setActive(bool on) {
   if (activeSelf_ == on) return;

@@ -209,6 +209,12 @@ TEST_F(PhysicsTest, OverlapQueriesFilterByLayerAndSkipDisabledAndInactive) {
   // A layer change counts at once, before the next step.
   tank->setLayer(6);
   EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 5, robots)), (std::vector<std::string>{"T"}));
+  // So does one made while the collider was away and the step since then.
+  run(1);
+  robot2->setLayer(9);
+  run(1);
+  robot2->setActive(true);
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 5, LayerMask::fromNames({"Tank"}))), (std::vector<std::string>{"R2"}));
 }
 
 TEST_F(PhysicsTest, VelocityChangeInTheBodysOwnAxes) {

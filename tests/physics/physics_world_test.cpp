@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/physics/physics_world.h"
+#include "platform/physics/shape_overlap.h"
 
 namespace bm::phys {
 
@@ -432,6 +433,84 @@ TEST_F(PhysicsWorldTest, EntriesOfOneStepComeInCreationOrder) {
   world->setPose(t, Vec3(0.f), kNoTurn, Vec3(10.f));
   run(1);
   EXPECT_EQ(entries, expected);
+}
+
+// A crowd of small bodies scattered over many cells of the world's grid, either side of the
+// origin, with a ground and a long wall far bigger than a cell: every trigger entry and every
+// query answer must be what testing each pair exactly would give.
+TEST_F(PhysicsWorldTest, ACrowdOverManyCellsFindsExactlyThePairsThatTouch) {
+  reset(keepApart(1, 1));  // like the army's robots, layer 1 never meets itself
+  struct Placed {
+    BodyDesc desc;
+    Vec3 pos;
+    Quat rot;
+    BodyId id;
+  };
+  std::vector<Placed> bodies;
+  uint32_t seed = 12345;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * float(seed >> 8) / float(1u << 24);
+  };
+  auto place = [&](BodyDesc d, int layer, const Vec3& pos, const Quat& rot) {
+    d.layer = layer;
+    bodies.push_back({d, pos, rot, add(d, bodies.size() + 1, pos, rot)});
+  };
+  place(box({60.f, 1.f, 60.f}), 2, {0.f, -0.45f, 0.f}, kNoTurn);             // ground, just touched
+  place(box({0.5f, 2.f, 50.f}, Motion::Static, true), 3, {1.f, 0.f, 0.f}, yaw(20.f));  // long trigger wall
+  for (int i = 0; i < 400; ++i) {
+    const int kind = i % 5;
+    const bool trigger = i % 3 != 0;
+    const Motion m = i % 4 == 0 ? Motion::Static : Motion::Kinematic;
+    BodyDesc d = kind == 0   ? sphere(rnd(0.1f, 0.6f), m, trigger)
+                 : kind == 1 ? box({rnd(0.2f, 1.5f), rnd(0.2f, 1.f), rnd(0.2f, 1.5f)}, m, trigger)
+                             : capsule(rnd(0.1f, 0.4f), rnd(0.8f, 2.f), m, trigger);
+    place(d, 1 + i % 3, {rnd(-24.f, 24.f), rnd(-0.3f, 1.f), rnd(-24.f, 24.f)}, yaw(rnd(0.f, 360.f)));
+  }
+  auto shapeOf = [](const Placed& b) {
+    switch (b.desc.shape) {
+      case Shape::Box: return PlacedShape::makeBox(b.pos, b.rot, b.desc.size * 0.5f);
+      case Shape::Sphere: return PlacedShape::sphere(b.pos, b.desc.radius);
+      case Shape::Capsule:
+        return PlacedShape::capsule(b.pos, b.rot, b.desc.radius, b.desc.height * 0.5f - b.desc.radius);
+    }
+    return PlacedShape::sphere(b.pos, 0.f);
+  };
+  auto notifies = [](const Placed& x, const Placed& y) {
+    if (x.desc.layer == 1 && y.desc.layer == 1) return false;
+    if (!x.desc.isTrigger && !y.desc.isTrigger) return false;
+    return x.desc.motion != Motion::Static || y.desc.motion != Motion::Static;
+  };
+  std::vector<std::vector<bool>> touching(bodies.size(), std::vector<bool>(bodies.size(), false));
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Contact> expected;
+    for (size_t i = 0; i < bodies.size(); ++i)
+      for (size_t j = i + 1; j < bodies.size(); ++j) {
+        if (!notifies(bodies[i], bodies[j])) continue;
+        const bool was = touching[i][j];
+        touching[i][j] = shapesTouch(shapeOf(bodies[i]), shapeOf(bodies[j]), was ? 0.01f : 1e-4f);
+        if (touching[i][j] && !was) expected.push_back({i + 1, j + 1});
+      }
+    entries.clear();
+    run(1);
+    EXPECT_EQ(entries, expected) << "round " << round;
+    EXPECT_GT(expected.size(), 20u) << "round " << round;  // the crowd does meet
+
+    for (float r : {0.5f, 3.f, 12.f, 80.f}) {
+      const Vec3 c{rnd(-20.f, 20.f), 0.5f, rnd(-20.f, 20.f)};
+      Users found;
+      for (size_t i = 0; i < bodies.size(); ++i)
+        if ((bodies[i].desc.layer != 2) && shapesTouch(PlacedShape::sphere(c, r), shapeOf(bodies[i]), 0.f))
+          found.push_back(i + 1);
+      EXPECT_EQ(query(c, r, ~(1u << 2)), found) << "round " << round << ", radius " << r;
+    }
+    // The kinematic bodies march on, across cell borders.
+    for (Placed& b : bodies) {
+      if (b.desc.motion != Motion::Kinematic) continue;
+      b.pos += Vec3(rnd(-1.5f, 1.5f), 0.f, rnd(0.f, 3.f));
+      world->setPose(b.id, b.pos, b.rot, Vec3(1.f));
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -79,6 +79,12 @@ void Collider::onEnable() {
   if (!system_) {
     if (PhysicsSystem* s = PhysicsSystem::current()) s->add(*this);
   } else {
+    // A layer changed while the collider was away counts before the next step, as it does
+    // for queries (see PhysicsSystem::overlapSphere).
+    if (object()->layer() != sentLayer_) {
+      system_->world().setLayer(body_, object()->layer());
+      sentLayer_ = object()->layer();
+    }
     system_->world().setEnabled(body_, true);
   }
 }
@@ -184,6 +190,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine)
     : engine_(engine), world_(std::make_unique<phys::PhysicsWorld>(Layers::current().collisionMatrix())) {
   gCurrent = this;
   engine_.addSystem(this);
+  layerChangesSeen_ = engine_.layerChanges();
   // Colliders that already exist join now.
   engine_.forEachObject([&](SceneObject& o) {
     for (auto& c : o.components())
@@ -193,6 +200,7 @@ PhysicsSystem::PhysicsSystem(Engine& engine)
 
 PhysicsSystem::~PhysicsSystem() {
   for (auto* c : order_) {
+    if (!c) continue;
     c->system_ = nullptr;
     c->body_ = 0;
   }
@@ -237,7 +245,10 @@ void PhysicsSystem::add(Collider& c) {
   c.sentRadius_ = d.radius;
   c.sentHeight_ = d.height;
   colliders_[d.user] = &c;
+  c.joined_ = nextJoin_++;
+  c.orderIndex_ = order_.size();
   order_.push_back(&c);
+  if (d.motion == phys::Motion::Dynamic) listFree(c);
   if (rb && rb->velocityPending_) {
     world_->setVelocity(c.body_, rb->pendingVelocity_);
     rb->velocityPending_ = false;
@@ -248,7 +259,11 @@ void PhysicsSystem::remove(Collider& c) {
   if (c.system_ != this) return;
   world_->destroy(c.body_);
   colliders_.erase(userOf(c));
-  order_.erase(std::find(order_.begin(), order_.end(), &c));
+  // Its place stays empty until the next step closes the gaps: a level of ten thousand robots
+  // going away would otherwise move the whole list once per collider.
+  order_[c.orderIndex_] = nullptr;
+  ++gaps_;
+  std::erase(free_, &c);
   c.system_ = nullptr;
   c.body_ = 0;
 }
@@ -260,6 +275,7 @@ void PhysicsSystem::sync(Collider& c) {
   if (static_cast<int>(motion) != c.sentMotion_) {
     world_->setMotion(c.body_, motion);
     c.sentMotion_ = static_cast<int>(motion);
+    if (motion == phys::Motion::Dynamic) listFree(c);
   }
   if (st.gravity != c.sentGravity_) {
     world_->setGravity(c.body_, st.gravity);
@@ -314,15 +330,40 @@ void PhysicsSystem::sync(Collider& c) {
   }
 }
 
+// Keeps free_ in the order the colliders joined (a body on a child of another follows it).
+void PhysicsSystem::listFree(Collider& c) {
+  if (std::find(free_.begin(), free_.end(), &c) != free_.end()) return;
+  auto at = std::upper_bound(free_.begin(), free_.end(), c.joined_,
+                             [](uint64_t j, const Collider* x) { return j < x->joined_; });
+  free_.insert(at, &c);
+}
+
 void PhysicsSystem::physicsStep(float dt) {
-  for (size_t i = 0; i < order_.size(); ++i) {
+  // The colliders, their objects and bodies lie all over the heap: fetching the ones a few
+  // places ahead while this one is synced keeps the walk from waiting on memory.
+  constexpr size_t kAhead = 4;
+  if (gaps_ > 0) {
+    std::erase(order_, nullptr);
+    for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = i;
+    gaps_ = 0;
+  }
+  const size_t n = order_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (i + 2 * kAhead < n) __builtin_prefetch(order_[i + 2 * kAhead]);
+    if (i + kAhead < n) {
+      const Collider* next = order_[i + kAhead];
+      __builtin_prefetch(next->object());
+      __builtin_prefetch(next->rb_);
+    }
     Collider* c = order_[i];
     if (c->isActiveAndEnabled()) sync(*c);
   }
+  layerChangesSeen_ = engine_.layerChanges();
   world_->step(dt);
-  // Free bodies move their objects.
-  for (auto* c : order_) {
-    if (c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic) || !c->isActiveAndEnabled()) continue;
+  // Free bodies move their objects, in the order the colliders joined.
+  std::erase_if(free_, [](const Collider* c) { return c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic); });
+  for (auto* c : free_) {
+    if (!c->isActiveAndEnabled()) continue;
     Vec3 p;
     Quat q;
     world_->pose(c->body_, p, q);
@@ -379,9 +420,10 @@ void PhysicsSystem::deliverPair(uint64_t a, uint64_t b, bool trigger) {
 
 std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float radius, LayerMask mask) const {
   // The world holds the layers of the last step; a layer changed since then counts already,
-  // so ask for every layer and filter on the objects' current ones.
+  // so after any change ask for every layer and filter on the objects' current ones.
+  const uint32_t ask = engine_.layerChanges() == layerChangesSeen_ ? mask.value : 0xFFFFFFFFu;
   scratch_.clear();
-  world_->overlapSphere(center, radius, 0xFFFFFFFFu, scratch_);
+  world_->overlapSphere(center, radius, ask, scratch_);
   std::vector<Collider*> out;
   for (uint64_t u : scratch_) {
     auto it = colliders_.find(u);

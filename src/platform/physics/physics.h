@@ -95,6 +95,8 @@ class Collider : public Component {
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
   Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
+  uint64_t joined_ = 0;      // when it joined the world: the system's order
+  size_t orderIndex_ = 0;    // its place in the system's list
 };
 
 class BoxCollider : public Collider {
@@ -208,12 +210,17 @@ class PhysicsSystem : public EngineSystem {
   void add(Collider& c);
   void remove(Collider& c);
   void sync(Collider& c);
+  void listFree(Collider& c);
   void deliver();
   void deliverPair(uint64_t a, uint64_t b, bool trigger);
   Engine& engine_;
   std::unique_ptr<phys::PhysicsWorld> world_;
   std::unordered_map<uint64_t, Collider*> colliders_;
-  std::vector<Collider*> order_;  // for a deterministic sync order
+  std::vector<Collider*> order_;  // for a deterministic sync order; empty places are gaps_
+  size_t gaps_ = 0;
+  std::vector<Collider*> free_;   // the dynamic ones (perhaps no longer), in the same order
+  uint64_t nextJoin_ = 1;
+  uint64_t layerChangesSeen_ = 0;  // the engine's count of layer changes at the last sync
   mutable std::vector<uint64_t> scratch_;
 };
 

@@ -1,22 +1,22 @@
 // Physics world on Bullet.
 //
-// Bodies that the solver has to move or push with (dynamic bodies and kinematic solids) are
-// btRigidBody; the rest (static colliders and kinematic triggers, the robots of the army) are
-// plain btCollisionObject, which the dynamics world leaves out of its per-body passes (velocity
-// of kinematic bodies, integration, gravity, forces). That is a quarter of a step with a full
-// army. Each object carries its slot in the user index, its kind bits in the second user
-// index and its group (the parts of one compound body) in the third, which is all the pair
-// filter needs to decide a pair.
+// The library simulates and collides what has to be solved: dynamic bodies and solids. Bodies
+// that the solver has to move or push with (dynamic bodies and kinematic solids) are
+// btRigidBody, static solids plain btCollisionObject. Each object carries its slot in the user
+// index, its kind bits in the second user index and its group (the parts of one compound body)
+// in the third, which is all the pair filter needs to decide a pair.
 //
-// Which pairs exist is decided once, when the broadphase finds them: a pair is kept only when
-// the two layers interact and the pair could ever notify or collide (see pairWanted). A change
-// to a body's kind, layer or shape type therefore takes it out of the world and puts it back,
-// so that its pairs are decided again.
+// Triggers never touch anything in the solver, so their pairs are not the library's business:
+// every body in the world also sits in a grid of our own, one per layer (see LayerGrid), and
+// trigger pairs and sphere queries are found there and tested exactly (shape_overlap.h). Static
+// and kinematic triggers (the robots of the army, gates, mines) live only in that grid: a
+// marching army of ten thousand robots costs the library nothing. A dynamic trigger is in the
+// library's world for its motion only, with no pairs there.
 //
 // After each step the touching pairs are gathered and compared with the previous step's set;
 // that comparison, not any callback of the library, makes the begin events. Solid pairs touch
-// when the library's contact manifold has a point; trigger pairs are never handed to the
-// library's narrow phase but tested exactly here (shape_overlap.h), see collectTouching.
+// when the library's contact manifold has a point; trigger pairs when their exact test says so
+// (see collectTouching).
 #include "platform/physics/physics_world.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -27,6 +27,7 @@
 #include <array>
 #include <bit>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <cassert>
 #include <cmath>
@@ -82,6 +83,32 @@ bool pairWanted(int a, int b) {
 // Only bodies that the solver moves or pushes with need a rigid body.
 bool needsRigidBody(const BodyDesc& d) {
   return d.motion == Motion::Dynamic || (d.motion == Motion::Kinematic && !d.isTrigger);
+}
+
+// Static and kinematic triggers are left out of the library altogether (see the top of the file).
+bool gridOnly(const BodyDesc& d) { return d.isTrigger && d.motion != Motion::Dynamic; }
+
+// The grid: square cells on the ground plane (x, z), the size of two rows of the army. A body
+// spanning more cells than kMaxCells (the ground, a long wall) is kept in its layer's list of
+// large bodies instead, which every query looks through.
+constexpr float kCell = 4.f;
+constexpr int64_t kMaxCells = 64;
+// Cells are counted within this range either way; anything further out shares the last one.
+constexpr float kCellLimit = 1e6f;
+// Bounds in the grid reach this far beyond the shape: more than a pair's keeping distance.
+constexpr float kBoundsPad = 0.02f;
+
+int32_t cellOf(float v) {
+  if (!(v == v)) return 0;  // NaN: the cell at the origin
+  const float c = std::clamp(v, -kCellLimit, kCellLimit) * (1.f / kCell);
+  const int32_t i = int32_t(c);  // towards zero; floor below
+  return float(i) > c ? i - 1 : i;
+}
+uint64_t cellKey(int32_t x, int32_t z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
+
+bool boundsMeet(const Vec3& lo0, const Vec3& hi0, const Vec3& lo1, const Vec3& hi1) {
+  return lo0.x <= hi1.x && lo1.x <= hi0.x && lo0.y <= hi1.y && lo1.y <= hi0.y && lo0.z <= hi1.z &&
+         lo1.z <= hi0.z;
 }
 
 // Trigger pairs need no contact points from the library's narrow phase; collectTouching tests
@@ -147,10 +174,64 @@ struct PhysicsWorld::Impl {
     Vec3 movedFrom{0.f};     // kinematic: placement before the moves since `movedAtStep`
     uint64_t movedAtStep = 0;
     std::shared_ptr<btCollisionShape> shape;  // declared first: outlives the object
-    std::unique_ptr<btCollisionObject> obj;   // a btRigidBody when needsRigidBody
+    // In the library's world: a btRigidBody when needsRigidBody. None for grid-only bodies.
+    std::unique_ptr<btCollisionObject> obj;
+    // Grid-only bodies: the shape's placement, made from pos and rot when first asked for
+    // after a move (most moves of a marching robot are never asked for).
+    mutable btTransform xf = btTransform::getIdentity();
+    mutable bool xfStale = false;
+    // In the grid: padded bounds, the cells they cover, place in the layer's lists.
+    bool inGrid = false;
+    bool large = false;
+    int gridLayer = 0;
+    int memberIndex = -1;
+    int32_t cx0 = 0, cz0 = 0, cx1 = -1, cz1 = -1;
+    Vec3 lo{0.f}, hi{0.f};
+    uint32_t visit = 0;  // the last grid query that met it
 
-    btRigidBody* rb() const { return btRigidBody::upcast(obj.get()); }
+    btRigidBody* rb() const { return obj ? btRigidBody::upcast(obj.get()) : nullptr; }
+    const btTransform& placement() const {
+      if (obj) return obj->getWorldTransform();
+      if (xfStale) {
+        xf = btTransform(toBt(rot), toBt(pos + rot * offset));  // as centreTransform
+        xfStale = false;
+      }
+      return xf;
+    }
+    void place(const btTransform& t) {
+      if (obj) {
+        obj->setWorldTransform(t);
+      } else {
+        xf = t;
+        xfStale = false;
+      }
+    }
+    // Kinematic bodies follow their targets; static ones never wake; dynamic ones as the
+    // library says.
+    bool awake() const {
+      if (desc.motion == Motion::Kinematic) return true;
+      return desc.motion == Motion::Dynamic && obj->isActive();
+    }
   };
+
+  // The bodies of one layer in the world, and the cells of the small ones.
+  struct LayerGrid {
+    std::vector<uint32_t> members;
+    std::vector<uint32_t> large;
+    std::unordered_map<uint64_t, std::vector<uint32_t>> cells;
+    int triggers = 0;  // members that are triggers
+    int moving = 0;    // members that are kinematic or dynamic
+  };
+
+  // The library keeps ready-made room for 4,096 contact manifolds and collision algorithms
+  // (4.4 MB for every world); only bodies in its solver need them, a few dozen in a level,
+  // and past the room it allocates as it goes.
+  static btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
 
   explicit Impl(const std::array<uint32_t, kLayerCount>& matrix)
       : dispatcher(&config), world(&dispatcher, &broadphase, &solver, &config) {
@@ -170,7 +251,7 @@ struct PhysicsWorld::Impl {
 
   ~Impl() {
     for (Body& b : bodies)
-      if (b.inWorld) world.removeCollisionObject(b.obj.get());
+      if (b.inWorld && b.obj) world.removeCollisionObject(b.obj.get());
   }
 
   Body* get(BodyId id) {
@@ -260,7 +341,7 @@ struct PhysicsWorld::Impl {
 
   // A new object of the type the desc needs, in the old one's place (out of the world).
   void makeObject(Body& b) {
-    btTransform t = b.obj ? b.obj->getWorldTransform() : centreTransform(b, b.pos, b.rot);
+    btTransform t = b.placement();
     if (needsRigidBody(b.desc)) {
       btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.shape.get());
       auto rb = std::make_unique<btRigidBody>(info);
@@ -277,6 +358,15 @@ struct PhysicsWorld::Impl {
   // Object type, flags, mass, activation and gravity for the current desc, out of the world.
   void applyKind(Body& b) {
     const BodyDesc& d = b.desc;
+    listDynamic(b, d.motion == Motion::Dynamic);
+    if (gridOnly(d)) {
+      if (b.obj) {
+        b.xf = b.obj->getWorldTransform();
+        b.xfStale = false;
+        b.obj.reset();
+      }
+      return;
+    }
     if (!b.obj || (b.rb() != nullptr) != needsRigidBody(d)) makeObject(b);
     btCollisionObject& o = *b.obj;
     int cf = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
@@ -314,7 +404,6 @@ struct PhysicsWorld::Impl {
     }
     o.setUserIndex2(kindBits(d.isTrigger, d.motion));
     o.setUserIndex3(int(d.group));
-    listDynamic(b, d.motion == Motion::Dynamic);
   }
 
   // Mass and inertia of a dynamic body for its current shape, and continuous collision so
@@ -399,16 +488,19 @@ struct PhysicsWorld::Impl {
   }
 
   void insert(Body& b) {
-    btCollisionObject* o = b.obj.get();
-    // No made-up velocity for a kinematic body from where it was before it was added.
-    o->setInterpolationWorldTransform(o->getWorldTransform());
-    int group = int(1u << b.desc.layer), mask = int(layerMask[size_t(b.desc.layer)]);
-    if (btRigidBody* rb = b.rb())
-      world.addRigidBody(rb, group, mask);
-    else
-      world.addCollisionObject(o, group, mask);
+    if (btCollisionObject* o = b.obj.get()) {
+      // No made-up velocity for a kinematic body from where it was before it was added.
+      o->setInterpolationWorldTransform(o->getWorldTransform());
+      // A dynamic trigger is there for its motion only: its pairs are the grid's.
+      int group = int(1u << b.desc.layer), mask = b.desc.isTrigger ? 0 : int(layerMask[size_t(b.desc.layer)]);
+      if (btRigidBody* rb = b.rb())
+        world.addRigidBody(rb, group, mask);
+      else
+        world.addCollisionObject(o, group, mask);
+      if (b.desc.motion != Motion::Static) staggerLeaf(b);
+    }
     b.inWorld = true;
-    if (b.desc.motion != Motion::Static) staggerLeaf(b);
+    gridInsert(b);
     wakeAround(b);
   }
 
@@ -431,7 +523,8 @@ struct PhysicsWorld::Impl {
     b.queued = false;
     if (!b.inWorld) return;
     wakeAround(b);
-    world.removeCollisionObject(b.obj.get());
+    if (b.obj) world.removeCollisionObject(b.obj.get());
+    gridRemove(b);
     b.inWorld = false;
   }
 
@@ -440,7 +533,7 @@ struct PhysicsWorld::Impl {
   void wakeAround(const Body& b) {
     if (!b.inWorld || dynamicSlots.empty()) return;
     btVector3 lo, hi;
-    b.obj->getCollisionShape()->getAabb(b.obj->getWorldTransform(), lo, hi);
+    b.shape->getAabb(b.placement(), lo, hi);
     struct Wake : btBroadphaseAabbCallback {
       const btCollisionObject* self = nullptr;
       bool process(const btBroadphaseProxy* p) override {
@@ -487,7 +580,7 @@ struct PhysicsWorld::Impl {
   void refreshBounds() {
     for (uint32_t s : stale) {
       Body& b = bodies[s];
-      if (b.live && b.inWorld && b.boundsStale) world.updateSingleAabb(b.obj.get());
+      if (b.live && b.inWorld && b.boundsStale && b.obj) world.updateSingleAabb(b.obj.get());
       b.boundsStale = false;
     }
     stale.clear();
@@ -500,6 +593,148 @@ struct PhysicsWorld::Impl {
       dynamicsMoved = false;
     }
   }
+
+  // ---- the grid ----
+
+  // Bounds of the body's shape as placed, padded by kBoundsPad.
+  void boundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
+    // The shape's axes as the columns of m; from the quaternion itself for a grid-only body
+    // that moved (its rounding differs from the library's in the last bits, which the pad
+    // covers).
+    glm::mat3 m;
+    Vec3 c;
+    if (!b.obj && b.xfStale) {
+      m = glm::mat3_cast(b.rot);
+      c = b.pos + b.rot * b.offset;
+    } else {
+      const btTransform& t = b.placement();
+      const btMatrix3x3& bm = t.getBasis();
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) m[j][i] = bm[i][j];
+      c = fromBt(t.getOrigin());
+    }
+    Vec3 ext(0.f);
+    switch (b.desc.shape) {
+      case Shape::Box:
+        ext = glm::abs(m[0]) * b.dims.half.x + glm::abs(m[1]) * b.dims.half.y + glm::abs(m[2]) * b.dims.half.z;
+        break;
+      case Shape::Sphere:
+        ext = Vec3(b.dims.radius);
+        break;
+      case Shape::Capsule:
+        ext = glm::abs(m[1]) * b.dims.halfSeg + Vec3(b.dims.radius);
+        break;
+    }
+    lo = c - ext - Vec3(kBoundsPad);
+    hi = c + ext + Vec3(kBoundsPad);
+  }
+
+  void eraseFrom(std::vector<uint32_t>& list, uint32_t slot) {
+    auto it = std::find(list.begin(), list.end(), slot);
+    assert(it != list.end());
+    *it = list.back();
+    list.pop_back();
+  }
+
+  void leaveCells(Body& b) {
+    LayerGrid& g = grid[size_t(b.gridLayer)];
+    const uint32_t slot = slotOf(b);
+    if (b.large) {
+      eraseFrom(g.large, slot);
+      return;
+    }
+    for (int32_t x = b.cx0; x <= b.cx1; ++x)
+      for (int32_t z = b.cz0; z <= b.cz1; ++z) eraseFrom(g.cells[cellKey(x, z)], slot);
+  }
+
+  // New bounds for a body in the grid; it changes cells only when its bounds cross a border.
+  void gridUpdate(Body& b) {
+    if (!b.inGrid) return;
+    boundsOf(b, b.lo, b.hi);
+    const int32_t x0 = cellOf(b.lo.x), z0 = cellOf(b.lo.z), x1 = cellOf(b.hi.x), z1 = cellOf(b.hi.z);
+    const bool large = int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > kMaxCells;
+    if (large && b.large) return;
+    if (!large && !b.large && x0 == b.cx0 && z0 == b.cz0 && x1 == b.cx1 && z1 == b.cz1) return;
+    leaveCells(b);
+    LayerGrid& g = grid[size_t(b.gridLayer)];
+    const uint32_t slot = slotOf(b);
+    b.large = large;
+    b.cx0 = x0;
+    b.cz0 = z0;
+    b.cx1 = x1;
+    b.cz1 = z1;
+    if (large) {
+      g.large.push_back(slot);
+      return;
+    }
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t z = z0; z <= z1; ++z) g.cells[cellKey(x, z)].push_back(slot);
+  }
+
+  void gridInsert(Body& b) {
+    assert(!b.inGrid);
+    LayerGrid& g = grid[size_t(b.desc.layer)];
+    b.inGrid = true;
+    b.gridLayer = b.desc.layer;
+    b.memberIndex = int(g.members.size());
+    g.members.push_back(slotOf(b));
+    g.triggers += b.desc.isTrigger ? 1 : 0;
+    g.moving += b.desc.motion != Motion::Static ? 1 : 0;
+    b.large = true;  // in no list yet: gridUpdate files it
+    g.large.push_back(slotOf(b));
+    gridUpdate(b);
+  }
+
+  void gridRemove(Body& b) {
+    if (!b.inGrid) return;
+    LayerGrid& g = grid[size_t(b.gridLayer)];
+    leaveCells(b);
+    uint32_t last = g.members.back();
+    g.members[size_t(b.memberIndex)] = last;
+    bodies[last].memberIndex = b.memberIndex;
+    g.members.pop_back();
+    g.triggers -= b.desc.isTrigger ? 1 : 0;
+    g.moving -= b.desc.motion != Motion::Static ? 1 : 0;
+    b.inGrid = false;
+    b.large = false;
+    b.memberIndex = -1;
+  }
+
+  // Calls f(slot) for every body of g whose bounds meet lo..hi, each once.
+  template <class F>
+  void visitGrid(const LayerGrid& g, const Vec3& lo, const Vec3& hi, F&& f) {
+    for (uint32_t s : g.large)
+      if (boundsMeet(lo, hi, bodies[s].lo, bodies[s].hi)) f(s);
+    const size_t small = g.members.size() - g.large.size();
+    if (small == 0) return;
+    const int32_t x0 = cellOf(lo.x), z0 = cellOf(lo.z), x1 = cellOf(hi.x), z1 = cellOf(hi.z);
+    if (int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) >= int64_t(small)) {
+      // Fewer bodies than cells to look in: look at the bodies.
+      for (uint32_t s : g.members) {
+        const Body& b = bodies[s];
+        if (!b.large && boundsMeet(lo, hi, b.lo, b.hi)) f(s);
+      }
+      return;
+    }
+    if (++visitStamp == 0) {  // wrapped: no body may look visited
+      for (Body& b : bodies) b.visit = 0;
+      visitStamp = 1;
+    }
+    const uint32_t stamp = visitStamp;
+    for (int32_t x = x0; x <= x1; ++x)
+      for (int32_t z = z0; z <= z1; ++z) {
+        auto it = g.cells.find(cellKey(x, z));
+        if (it == g.cells.end()) continue;
+        for (uint32_t s : it->second) {
+          Body& b = bodies[s];
+          if (b.visit == stamp) continue;
+          b.visit = stamp;
+          if (boundsMeet(lo, hi, b.lo, b.hi)) f(s);
+        }
+      }
+  }
+
+  void findTriggerPairs();
 
   Vec3 kinematicVelocity(const Body& b) const {
     // Moves made before the last step, or since it: the speed of that move over one step.
@@ -515,13 +750,15 @@ struct PhysicsWorld::Impl {
 
   std::array<uint32_t, kLayerCount> layerMask{};
   PairFilter filter;
-  btDefaultCollisionConfiguration config;
+  btDefaultCollisionConfiguration config{smallPools()};
   Dispatcher dispatcher;
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
 
   std::vector<Body> bodies;
+  std::array<LayerGrid, kLayerCount> grid;
+  uint32_t visitStamp = 0;
   // Shapes by kind and size, bit for bit (a kind's unused sizes stay at their defaults).
   using ShapeKey = std::array<uint32_t, 6>;
   std::map<ShapeKey, std::weak_ptr<btCollisionShape>> shapes;
@@ -568,6 +805,7 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
     b.rb()->setCenterOfMassTransform(centreTransform(b, pos, q));
     b.obj->activate(true);
     markStale(b);
+    gridUpdate(b);
     return;
   }
   if (pos == b.pos && q == b.rot && !rescaled) return;
@@ -584,20 +822,24 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
     // the shape can be swapped without rebuilding the body's pairs.
     buildShape(b);
   }
-  b.obj->setWorldTransform(centreTransform(b, pos, q));
+  if (b.obj)
+    b.place(centreTransform(b, pos, q));
+  else
+    b.xfStale = true;
+  gridUpdate(b);
   if (b.desc.motion == Motion::Static) {
     // Static bodies sleep, so the step would not refresh their bounds.
     if (b.inWorld) {
-      world.updateSingleAabb(b.obj.get());
+      if (b.obj) world.updateSingleAabb(b.obj.get());
       wakeAround(b);
     }
-  } else {
+  } else if (b.obj) {
     markStale(b);
   }
 }
 
 PlacedShape PhysicsWorld::Impl::placed(const Body& b) const {
-  const btTransform& t = b.obj->getWorldTransform();
+  const btTransform& t = b.placement();
   Vec3 c = fromBt(t.getOrigin());
   Quat q = fromBt(t.getRotation());
   switch (b.desc.shape) {
@@ -608,25 +850,44 @@ PlacedShape PhysicsWorld::Impl::placed(const Body& b) const {
   return PlacedShape::sphere(c, b.dims.radius);
 }
 
+// Trigger pairs: for every two layers that interact, the bodies of the smaller one look for
+// those of the other in the grid, and each pair that could notify is tested exactly. A pair of
+// two bodies at rest (a static trigger and a dynamic body asleep in it) has not moved: it
+// stays as it was.
+void PhysicsWorld::Impl::findTriggerPairs() {
+  for (int la = 0; la < kLayerCount; ++la) {
+    const LayerGrid& ga = grid[size_t(la)];
+    if (ga.members.empty()) continue;
+    for (int lb = la; lb < kLayerCount; ++lb) {
+      const LayerGrid& gb = grid[size_t(lb)];
+      if (!(layerMask[size_t(la)] >> lb & 1u) || gb.members.empty()) continue;
+      if (ga.triggers + gb.triggers == 0 || ga.moving + gb.moving == 0) continue;
+      const bool aLooks = ga.members.size() <= gb.members.size();
+      const LayerGrid& from = aLooks ? ga : gb;
+      const LayerGrid& into = aLooks ? gb : ga;
+      for (uint32_t s0 : from.members) {
+        const Body& x = bodies[s0];
+        const int kx = kindBits(x.desc.isTrigger, x.desc.motion);
+        visitGrid(into, x.lo, x.hi, [&](uint32_t s1) {
+          if (la == lb && s1 <= s0) return;  // each pair of one layer once
+          const Body& y = bodies[s1];
+          if (x.desc.group != 0 && x.desc.group == y.desc.group) return;
+          const int ky = kindBits(y.desc.isTrigger, y.desc.motion);
+          if (!((kx | ky) & kTriggerBit) || !pairWanted(kx, ky)) return;
+          const uint64_t key = pairKey(s0, s1, true);
+          const bool was = std::binary_search(touching.begin(), touching.end(), key);
+          bool now = was;
+          if (x.awake() || y.awake()) now = shapesTouch(placed(x), placed(y), was ? kTouchKeep : kTouchBegin);
+          if (now) scratch.push_back(key);
+        });
+      }
+    }
+  }
+}
+
 void PhysicsWorld::Impl::collectTouching() {
   scratch.clear();
-  // Trigger pairs: every pair the broadphase holds, tested exactly. A pair of two bodies at
-  // rest (a static trigger and a dynamic body asleep in it) has not moved: it stays as it was.
-  const btBroadphasePairArray& pairs =
-      broadphase.getOverlappingPairCache()->getOverlappingPairArray();
-  for (int i = 0; i < pairs.size(); ++i) {
-    auto* o0 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-    auto* o1 = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-    int k0 = o0->getUserIndex2(), k1 = o1->getUserIndex2();
-    if (!((k0 | k1) & kTriggerBit) || !pairWanted(k0, k1)) continue;
-    uint32_t s0 = uint32_t(o0->getUserIndex()), s1 = uint32_t(o1->getUserIndex());
-    uint64_t key = pairKey(s0, s1, true);
-    bool was = std::binary_search(touching.begin(), touching.end(), key);
-    bool now = was;
-    if (o0->isActive() || o1->isActive())
-      now = shapesTouch(placed(bodies[s0]), placed(bodies[s1]), was ? kTouchKeep : kTouchBegin);
-    if (now) scratch.push_back(key);
-  }
+  findTriggerPairs();
   // Solid pairs: the library's manifolds. Most hold no point; a pair begins to touch at a
   // point of zero distance or less, and once touching stays so while its manifold keeps any
   // point (within the library's breaking distance), so that resting contacts hovering around
@@ -685,6 +946,7 @@ void PhysicsWorld::Impl::step(float dt) {
   ++stepCount;
   lastDt = dt;
   dynamicsMoved = !dynamicSlots.empty();
+  for (uint32_t s : dynamicSlots) gridUpdate(bodies[s]);
   collectTouching();
 }
 
@@ -694,24 +956,16 @@ void PhysicsWorld::Impl::overlapSphere(const Vec3& c, float r, uint32_t mask,
   if (!(r >= 0.f) || mask == 0) return;
   addPending();
   refreshBounds();
-  struct Collect : btBroadphaseAabbCallback {
-    Impl* w = nullptr;
-    PlacedShape ball;
-    uint32_t mask = 0;
-    bool process(const btBroadphaseProxy* p) override {
-      auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
-      const Body& b = w->bodies[size_t(o->getUserIndex())];
-      if ((mask >> b.desc.layer & 1u) && shapesTouch(ball, w->placed(b), 0.f))
-        w->candidates.push_back({b.serial, b.desc.user});
-      return true;
-    }
-  } collect;
-  collect.w = this;
-  collect.ball = PlacedShape::sphere(c, r);
-  collect.mask = mask;
+  const PlacedShape ball = PlacedShape::sphere(c, r);
+  const Vec3 lo = c - Vec3(r), hi = c + Vec3(r);
   candidates.clear();
-  btVector3 ext(r, r, r);
-  broadphase.aabbTest(toBt(c) - ext, toBt(c) + ext, collect);
+  for (int l = 0; l < kLayerCount; ++l) {
+    if (!(mask >> l & 1u)) continue;
+    visitGrid(grid[size_t(l)], lo, hi, [&](uint32_t s) {
+      const Body& b = bodies[s];
+      if (shapesTouch(ball, placed(b), 0.f)) candidates.push_back({b.serial, b.desc.user});
+    });
+  }
   std::sort(candidates.begin(), candidates.end(),
             [](const Candidate& a, const Candidate& b) { return a.serial < b.serial; });
   out.reserve(candidates.size());
@@ -747,7 +1001,9 @@ BodyId PhysicsWorld::create(const BodyDesc& desc, const Vec3& pos, const Quat& r
   b.rot = b.prevRot = glm::normalize(rot);
   b.movedAtStep = 0;
   b.scale = scale;
+  b.obj.reset();
   w.buildShape(b);
+  b.xf = w.centreTransform(b, b.pos, b.rot);
   w.applyKind(b);
   if (b.desc.enabled) w.addToWorld(b);
   ++w.liveCount;
@@ -881,7 +1137,7 @@ void PhysicsWorld::setShape(BodyId id, const BodyDesc& desc) {
       w.applyMass(x);
       x.rb()->setCenterOfMassTransform(w.centreTransform(x, pos, rot));
     } else {
-      x.obj->setWorldTransform(w.centreTransform(x, pos, rot));
+      x.place(w.centreTransform(x, pos, rot));
     }
   });
 }
@@ -892,7 +1148,7 @@ void PhysicsWorld::setGroup(BodyId id, uint32_t group) {
   if (!b || b->desc.group == group) return;
   w.reinsert(*b, [&](Impl::Body& x) {
     x.desc.group = group;
-    x.obj->setUserIndex3(int(group));
+    if (x.obj) x.obj->setUserIndex3(int(group));
   });
 }
 

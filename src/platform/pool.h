@@ -1,0 +1,17 @@
+#pragma once
+// Memory for engine objects (scene objects and components), from pools of fixed-size blocks,
+// one pool per size rounded up to 16 bytes. Objects of one kind made one after another lie side
+// by side, so that a walk over many of them (the physics sync over ten thousand robots'
+// colliders) reads memory in order instead of jumping from one robot's block to the next.
+// A freed block is kept for the next object of its size; pools never shrink. Each thread has
+// its own pools. Sanitizer builds use the ordinary allocator, so that AddressSanitizer still
+// sees every use of a freed object.
+#include <cstddef>
+
+namespace bm {
+
+void* poolAllocate(std::size_t size);
+/// `size` is the size the block was asked for with.
+void poolFree(void* p, std::size_t size);
+
+}  // namespace bm

@@ -1,0 +1,59 @@
+// The engine's object pools: blocks of every size keep what is written into them while
+// others of their own and other sizes come and go, and are aligned as new's.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/pool.h"
+
+namespace bm {
+namespace {
+
+struct Block {
+  unsigned char* p;
+  std::size_t size;
+  unsigned char fill;
+};
+
+void write(const Block& b) { std::memset(b.p, b.fill, b.size); }
+bool intact(const Block& b) {
+  for (std::size_t i = 0; i < b.size; ++i)
+    if (b.p[i] != b.fill) return false;
+  return true;
+}
+
+TEST(PoolTest, BlocksOfManySizesKeepTheirContentsWhileOthersComeAndGo) {
+  // Sizes either side of the pools' steps and of the largest pooled size.
+  const std::size_t kSizes[] = {1, 15, 16, 17, 200, 312, 1008, 1024, 1025, 5000};
+  std::vector<Block> live;
+  unsigned char fill = 1;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t size = kSizes[static_cast<std::size_t>(i * 7 + round) % std::size(kSizes)];
+      Block b{static_cast<unsigned char*>(poolAllocate(size)), size, fill++};
+      if (fill == 0) fill = 1;
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % 16, 0u) << "size " << size;
+      write(b);
+      live.push_back(b);
+    }
+    // Free every third block: the next round takes their places.
+    std::vector<Block> kept;
+    for (std::size_t i = 0; i < live.size(); ++i) {
+      ASSERT_TRUE(intact(live[i])) << "block " << i << " of size " << live[i].size << ", round " << round;
+      if (i % 3 == 0)
+        poolFree(live[i].p, live[i].size);
+      else
+        kept.push_back(live[i]);
+    }
+    live.swap(kept);
+  }
+  for (const Block& b : live) {
+    EXPECT_TRUE(intact(b)) << "size " << b.size;
+    poolFree(b.p, b.size);
+  }
+}
+
+}  // namespace
+}  // namespace bm
