@@ -1,7 +1,9 @@
 #include "platform/pool.h"
 
+#include <algorithm>
 #include <array>
-#include <new>
+#include <functional>
+#include <vector>
 
 namespace bm {
 namespace {
@@ -10,12 +12,13 @@ constexpr std::size_t kGranule = 16;  // the default alignment of new
 constexpr std::size_t kLargest = 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-struct FreeBlock {
-  FreeBlock* next;
-};
-
 struct SizeClass {
-  FreeBlock* free = nullptr;
+  // Freed blocks, highest address first, so that the next ones handed out are the lowest:
+  // a level built after another one is gone gets its objects side by side again, in the order
+  // it makes them. Blocks freed since the last sort sit unsorted at the end until enough have
+  // come to be worth a sort.
+  std::vector<void*> free;
+  std::size_t unsorted = 0;
   char* next = nullptr;
   char* end = nullptr;
 };
@@ -38,9 +41,15 @@ void* poolAllocate(std::size_t size) {
   const std::size_t index = (size - 1) / kGranule;
   const std::size_t block = (index + 1) * kGranule;
   SizeClass& c = classes()[index];
-  if (FreeBlock* f = c.free) {
-    c.free = f->next;
-    return f;
+  if (!c.free.empty()) {
+    if (c.unsorted > 16 && c.unsorted * 8 > c.free.size()) {
+      std::sort(c.free.begin(), c.free.end(), std::greater<>());
+      c.unsorted = 0;
+    }
+    void* p = c.free.back();
+    c.free.pop_back();
+    if (c.unsorted > 0) --c.unsorted;
+    return p;
   }
   if (static_cast<std::size_t>(c.end - c.next) < block) {
     c.next = static_cast<char*>(::operator new(kChunkBytes));
@@ -58,7 +67,8 @@ void poolFree(void* p, std::size_t size) {
     return;
   }
   SizeClass& c = classes()[(size - 1) / kGranule];
-  c.free = new (p) FreeBlock{c.free};
+  c.free.push_back(p);
+  ++c.unsorted;
 }
 #endif
 

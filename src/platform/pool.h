@@ -3,7 +3,8 @@
 // one pool per size rounded up to 16 bytes. Objects of one kind made one after another lie side
 // by side, so that a walk over many of them (the physics sync over ten thousand robots'
 // colliders) reads memory in order instead of jumping from one robot's block to the next.
-// A freed block is kept for the next object of its size; pools never shrink. Each thread has
+// A freed block is kept for the next object of its size, the lowest first, so that a level
+// built after another one keeps that order too; pools never shrink. Each thread has
 // its own pools. Sanitizer builds use the ordinary allocator, so that AddressSanitizer still
 // sees every use of a freed object.
 #include <cstddef>
