@@ -6,6 +6,11 @@
 #include <vector>
 
 namespace bm {
+
+#ifdef BOTMARCH_PLAIN_ALLOC
+void* poolAllocate(std::size_t size) { return ::operator new(size); }
+void poolFree(void* p, std::size_t) { ::operator delete(p); }
+#else
 namespace {
 
 constexpr std::size_t kGranule = 16;  // the default alignment of new
@@ -32,10 +37,6 @@ std::array<SizeClass, kLargest / kGranule>& classes() {
 
 }  // namespace
 
-#ifdef BOTMARCH_PLAIN_ALLOC
-void* poolAllocate(std::size_t size) { return ::operator new(size); }
-void poolFree(void* p, std::size_t) { ::operator delete(p); }
-#else
 void* poolAllocate(std::size_t size) {
   if (size == 0 || size > kLargest) return ::operator new(size);
   const std::size_t index = (size - 1) / kGranule;
