@@ -464,8 +464,9 @@ TEST_F(PhysicsWorldTest, ACrowdOverManyCellsFindsExactlyThePairsThatTouch) {
     const Motion m = i % 4 == 0 ? Motion::Static : Motion::Kinematic;
     BodyDesc d = kind == 0   ? sphere(rnd(0.1f, 0.6f), m, trigger)
                  : kind == 1 ? box({rnd(0.2f, 1.5f), rnd(0.2f, 1.f), rnd(0.2f, 1.5f)}, m, trigger)
-                             : capsule(rnd(0.1f, 0.4f), rnd(0.8f, 2.f), m, trigger);
-    place(d, 1 + i % 3, {rnd(-24.f, 24.f), rnd(-0.3f, 1.f), rnd(-24.f, 24.f)}, yaw(rnd(0.f, 360.f)));
+                             : capsule(rnd(0.05f, 0.3f), rnd(0.8f, 5.f), m, trigger);
+    const Quat tilt = glm::angleAxis(glm::radians(rnd(-70.f, 70.f)), glm::normalize(Vec3(1.f, 0.f, rnd(-1.f, 1.f))));
+    place(d, 1 + i % 3, {rnd(-24.f, 24.f), rnd(-2.f, 3.f), rnd(-24.f, 24.f)}, yaw(rnd(0.f, 360.f)) * tilt);
   }
   auto shapeOf = [](const Placed& b) {
     switch (b.desc.shape) {
@@ -494,7 +495,7 @@ TEST_F(PhysicsWorldTest, ACrowdOverManyCellsFindsExactlyThePairsThatTouch) {
     entries.clear();
     run(1);
     EXPECT_EQ(entries, expected) << "round " << round;
-    EXPECT_GT(expected.size(), 20u) << "round " << round;  // the crowd does meet
+    EXPECT_GT(expected.size(), 10u) << "round " << round;  // the crowd does meet
 
     for (float r : {0.5f, 3.f, 12.f, 80.f}) {
       const Vec3 c{rnd(-20.f, 20.f), 0.5f, rnd(-20.f, 20.f)};

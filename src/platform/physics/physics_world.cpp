@@ -98,7 +98,7 @@ constexpr float kCellLimit = 1e6f;
 // Bounds in the grid reach this far beyond the shape: more than a pair's keeping distance.
 constexpr float kBoundsPad = 0.02f;
 
-int32_t cellOf(float v) {
+inline int32_t cellOf(float v) {
   if (!(v == v)) return 0;  // NaN: the cell at the origin
   const float c = std::clamp(v, -kCellLimit, kCellLimit) * (1.f / kCell);
   const int32_t i = int32_t(c);  // towards zero; floor below
@@ -604,8 +604,17 @@ struct PhysicsWorld::Impl {
     glm::mat3 m;
     Vec3 c;
     if (!b.obj && b.xfStale) {
-      m = glm::mat3_cast(b.rot);
       c = b.pos + b.rot * b.offset;
+      if (b.desc.shape == Shape::Capsule) {  // only its axis, the local y
+        const Quat& q = b.rot;
+        const Vec3 axis(2.f * (q.x * q.y - q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z),
+                        2.f * (q.y * q.z + q.w * q.x));
+        const Vec3 ext = glm::abs(axis) * b.dims.halfSeg + Vec3(b.dims.radius + kBoundsPad);
+        lo = c - ext;
+        hi = c + ext;
+        return;
+      }
+      m = glm::mat3_cast(b.rot);
     } else {
       const btTransform& t = b.placement();
       const btMatrix3x3& bm = t.getBasis();
@@ -651,6 +660,11 @@ struct PhysicsWorld::Impl {
   void gridUpdate(Body& b) {
     if (!b.inGrid) return;
     boundsOf(b, b.lo, b.hi);
+    // Still within the cells it is filed in (perhaps one more than it needs now, which a
+    // look-up's bounds test passes over): a marching robot, nearly every step.
+    if (!b.large && b.lo.x >= float(b.cx0) * kCell && b.lo.z >= float(b.cz0) * kCell &&
+        b.hi.x < float(b.cx1 + 1) * kCell && b.hi.z < float(b.cz1 + 1) * kCell)
+      return;
     const int32_t x0 = cellOf(b.lo.x), z0 = cellOf(b.lo.z), x1 = cellOf(b.hi.x), z1 = cellOf(b.hi.z);
     const bool large = int64_t(x1 - x0 + 1) * int64_t(z1 - z0 + 1) > kMaxCells;
     if (large && b.large) return;
