@@ -82,8 +82,9 @@ void RowRobotController::followTrail(const PlayerRobot& army, float dt) {
     else turn = false;
   }
   if (!turn) return;
+  const Quat unit = glm::normalize(heading);  // what setLocalRotation would store, once for the row
   for (auto& ref : robots)
-    if (SceneObject* r = ref) r->setLocalRotation(heading);
+    if (SceneObject* r = ref) r->setNormalizedLocalRotation(unit);
 }
 
 Routine RowRobotController::Move() {
@@ -93,10 +94,10 @@ Routine RowRobotController::Move() {
     const float dt = Time::deltaTime();
     if (TrackPath* track = trackPath) {
       SceneObject* self = object();
-      const float d = trackDistance(*army);
-      const Vec3 goal = track->GetPointAtDistance(d, endOfPathInstruction);
-      self->setPositionAndRotation(lerp(self->position(), goal, speed * dt),
-                                   track->GetRotationAtDistance(d, endOfPathInstruction));
+      Vec3 goal;
+      Quat turn;
+      track->GetPoseAtDistance(trackDistance(*army), endOfPathInstruction, goal, turn);
+      self->setPositionAndRotation(lerp(self->position(), goal, speed * dt), turn);
     }
     followTrail(*army, dt);
     co_await waitNextFrame();
