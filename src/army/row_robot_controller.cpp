@@ -2,6 +2,7 @@
 
 #include "army/player_robot.h"
 #include "platform/engine.h"
+#include "platform/prefetch.h"
 #include "units/single_robot_controller.h"
 
 namespace bm {
@@ -92,6 +93,10 @@ Routine RowRobotController::Move() {
     PlayerRobot* army = PlayerRobot::instance;
     if (!army || army->isReachedEnd) co_return;
     const float dt = Time::deltaTime();
+    // The robot list and the slot holder's place lie elsewhere in memory: asked for now, they
+    // arrive while the track is read.
+    prefetch(robots.data());
+    prefetch(object()->children().data());
     if (TrackPath* track = trackPath) {
       SceneObject* self = object();
       Vec3 goal;

@@ -136,13 +136,7 @@ void SceneObject::refreshActive(bool parentActive) {
 
 // ---- transform -----------------------------------------------------------------------------
 
-void SceneObject::updateWorld() const {
-  if (parent_) {
-    parent_->updateWorld();
-    if (!localMoved_ && parentStamp_ == parent_->worldStamp_) return;
-  } else if (!localMoved_) {
-    return;
-  }
+void SceneObject::computeWorld() const {
   Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
   if (parent_) {
     world_ = parent_->world_ * local;
@@ -156,6 +150,16 @@ void SceneObject::updateWorld() const {
   }
   localMoved_ = false;
   ++worldStamp_;
+}
+
+void SceneObject::updateWorld() const {
+  if (parent_) {
+    parent_->updateWorld();
+    if (!localMoved_ && parentStamp_ == parent_->worldStamp_) return;
+  } else if (!localMoved_) {
+    return;
+  }
+  computeWorld();
 }
 
 void SceneObject::setLocalPosition(const Vec3& p) {

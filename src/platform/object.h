@@ -153,6 +153,7 @@ class SceneObject : public EngineObject {
   /// computed again when next read. Touches this object only.
   void markMoved() { localMoved_ = true; }
   void updateWorld() const;
+  void computeWorld() const;
   void refreshActive(bool parentActive);
   void addChild(SceneObject* c);
   void removeChild(SceneObject* c);

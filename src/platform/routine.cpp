@@ -7,6 +7,7 @@
 
 #include "platform/component.h"
 #include "platform/object.h"
+#include "platform/prefetch.h"
 
 namespace bm {
 namespace {
@@ -216,9 +217,6 @@ namespace {
 // A step's first reads are its state, its coroutine frame and its body (a row's Move reads
 // the row): scattered objects, each a cache miss when it is reached. The phase asks for them a
 // few entries ahead, so that the misses of several routines overlap instead of queuing.
-inline void prefetch(const void* p) {
-  if (p) __builtin_prefetch(p);
-}
 constexpr size_t kStateAhead = 4;
 constexpr size_t kFrameAhead = 2;
 }  // namespace
