@@ -2,6 +2,7 @@
 
 #include "army/player_robot.h"
 #include "platform/engine.h"
+#include "platform/prefetch.h"
 #include "units/single_robot_controller.h"
 
 namespace bm {
@@ -82,8 +83,9 @@ void RowRobotController::followTrail(const PlayerRobot& army, float dt) {
     else turn = false;
   }
   if (!turn) return;
+  const Quat unit = glm::normalize(heading);  // what setLocalRotation would store, once for the row
   for (auto& ref : robots)
-    if (SceneObject* r = ref) r->setLocalRotation(heading);
+    if (SceneObject* r = ref) r->setNormalizedLocalRotation(unit);
 }
 
 Routine RowRobotController::Move() {
@@ -91,12 +93,16 @@ Routine RowRobotController::Move() {
     PlayerRobot* army = PlayerRobot::instance;
     if (!army || army->isReachedEnd) co_return;
     const float dt = Time::deltaTime();
+    // The robot list and the slot holder's place lie elsewhere in memory: asked for now, they
+    // arrive while the track is read.
+    prefetch(robots.data());
+    prefetch(object()->children().data());
     if (TrackPath* track = trackPath) {
       SceneObject* self = object();
-      const float d = trackDistance(*army);
-      const Vec3 goal = track->GetPointAtDistance(d, endOfPathInstruction);
-      self->setPositionAndRotation(lerp(self->position(), goal, speed * dt),
-                                   track->GetRotationAtDistance(d, endOfPathInstruction));
+      Vec3 goal;
+      Quat turn;
+      track->GetPoseAtDistance(trackDistance(*army), endOfPathInstruction, goal, turn);
+      self->setPositionAndRotation(lerp(self->position(), goal, speed * dt), turn);
     }
     followTrail(*army, dt);
     co_await waitNextFrame();

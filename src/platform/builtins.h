@@ -356,6 +356,10 @@ class TrackPath : public Component {
   float length() const { return path().length(); }
   Vec3 GetPointAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().pointAtDistance(d, rule); }
   Quat GetRotationAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().rotationAtDistance(d, rule); }
+  /// GetPointAtDistance and GetRotationAtDistance in one look-up.
+  void GetPoseAtDistance(float d, EndOfPath rule, Vec3& point, Quat& rotation) const {
+    path().poseAtDistance(d, rule, point, rotation);
+  }
   /// At least 2 points, a positive spacing and a length of at least kMinTrackLength.
   std::string check() const;
   static void describe(FieldList<TrackPath>& f) {

@@ -43,7 +43,7 @@ SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) 
   }
   if (parent) {
     o->parent_ = parent;
-    parent->children_.push_back(o);
+    parent->addChild(o);
   } else {
     roots_.push_back(o);
   }
@@ -57,7 +57,7 @@ SceneObject* Engine::createPrototype(const std::string& name, SceneObject* paren
   o->serial_ = ++lastSerial_;
   if (parent) {
     o->parent_ = parent;
-    parent->children_.push_back(o);
+    parent->addChild(o);
   }
   return o;
 }
@@ -199,9 +199,7 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
     }
   for (auto* o : tops) {
     if (o->parent_ && !o->parent_->dying_) {
-      auto& sib = o->parent_->children_;
-      sib.erase(std::find(sib.begin(), sib.end(), o));
-      if (o->activeInHierarchy_) --o->parent_->activeChildren_;
+      o->parent_->removeChild(o);
     }
   }
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [](SceneObject* r) { return r->dying_; }), roots_.end());

@@ -24,6 +24,8 @@ EngineObject::EngineObject() {
     t.generations.push_back(0);
   }
   generation_ = ++t.generations[slot_];
+  generations_ = t.generations.data();
+  slotCount_ = static_cast<uint32_t>(t.generations.size());
 }
 
 void* EngineObject::operator new(std::size_t size) { return poolAllocate(size); }
@@ -33,11 +35,6 @@ EngineObject::~EngineObject() {
   SlotTable& t = table();
   ++t.generations[slot_];
   t.freeSlots.push_back(slot_);
-}
-
-bool EngineObject::alive(uint32_t slot, uint32_t generation) {
-  const SlotTable& t = table();
-  return slot < t.generations.size() && t.generations[slot] == generation;
 }
 
 }  // namespace bm

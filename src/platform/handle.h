@@ -24,9 +24,15 @@ class EngineObject {
   uint32_t slot() const { return slot_; }
   uint32_t generation() const { return generation_; }
   /// True while the object at (slot, generation) has not been destroyed.
-  static bool alive(uint32_t slot, uint32_t generation);
+  static bool alive(uint32_t slot, uint32_t generation) {
+    return slot < slotCount_ && generations_[slot] == generation;
+  }
 
  private:
+  // The slot table's generations (odd = in use), as handle.cpp last left them: every
+  // reference read checks one, so the check is inline.
+  static inline const uint32_t* generations_ = nullptr;
+  static inline uint32_t slotCount_ = 0;
   uint32_t slot_;
   uint32_t generation_;
 };

@@ -1,10 +1,87 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <new>
 
 #include "platform/engine.h"
 
 namespace bm {
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#else
+constexpr bool kPooled = true;
+#endif
+
+/// Fixed-size slots, each aligned to a cache line, carved from large blocks and handed out in
+/// address order; a freed slot is taken again first. Blocks are kept for the life of the
+/// process. Not thread-safe: scene objects are made and destroyed on the frame loop's thread.
+class ObjectPool {
+ public:
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kSlot = (sizeof(SceneObject) + kLine - 1) / kLine * kLine;
+  static constexpr size_t kSlotsPerBlock = 256;
+
+  void* take() {
+    if (free_) {
+      FreeSlot* s = free_;
+      free_ = s->next;
+      return s;
+    }
+    if (left_ == 0) {
+      next_ = static_cast<std::byte*>(::operator new(kSlot * kSlotsPerBlock, std::align_val_t{kLine}));
+      left_ = kSlotsPerBlock;
+    }
+    void* p = next_;
+    next_ += kSlot;
+    --left_;
+    return p;
+  }
+  void give(void* p) {
+    auto* s = static_cast<FreeSlot*>(p);
+    s->next = free_;
+    free_ = s;
+  }
+
+ private:
+  struct FreeSlot {
+    FreeSlot* next;
+  };
+  std::byte* next_ = nullptr;
+  size_t left_ = 0;
+  FreeSlot* free_ = nullptr;
+};
+
+ObjectPool& objectPool() {
+  static ObjectPool* pool = new ObjectPool;  // never freed: objects may outlive static destruction
+  return *pool;
+}
+
+}  // namespace
+
+void* SceneObject::operator new(size_t size) {
+  if (!kPooled || size != sizeof(SceneObject)) return ::operator new(size);
+  return objectPool().take();
+}
+
+void SceneObject::operator delete(void* p, size_t size) noexcept {
+  if (!p) return;
+  if (!kPooled || size != sizeof(SceneObject)) {
+    ::operator delete(p);
+    return;
+  }
+  objectPool().give(p);
+}
 
 SceneObject::SceneObject(Engine& engine, std::string name, bool prototype)
     : engine_(&engine), name_(std::move(name)), prototype_(prototype) {}
@@ -38,10 +115,6 @@ void SceneObject::refreshActive(bool parentActive) {
   bool now = parentActive && activeSelf_ && !prototype_ && !held_;
   if (now != activeInHierarchy_) {
     activeInHierarchy_ = now;
-    if (parent_) parent_->activeChildren_ += now ? 1 : size_t(-1);
-    // Marks that stopped above this object while it was inactive are made up for here; the
-    // world transform computed again from the same values is the same.
-    if (now) markDirty();
     // Indexing, not iterators: a call may add components to this object.
     for (size_t i = 0; i < components_.size(); ++i) {
       Component& c = *components_[i];
@@ -68,75 +141,49 @@ void SceneObject::refreshActive(bool parentActive) {
 
 // ---- transform -----------------------------------------------------------------------------
 
-void SceneObject::markDirty() {
-  if (dirty_) return;
-  dirty_ = true;
-  // A moving robot with only inactive effect children stops here without touching them.
-  if (activeChildren_ < children_.size()) staleChildren_ = true;
-  if (activeChildren_ == 0) return;
-  for (auto* c : children_)
-    if (c->activeInHierarchy_) c->markDirty();
-}
-
-void SceneObject::catchUp() const {
-  if (!parent_) return;
-  parent_->catchUp();
-  if (!parent_->staleChildren_) return;
-  parent_->staleChildren_ = false;
-  for (auto* c : parent_->children_)
-    if (!c->activeInHierarchy_) c->markDirty();
-}
-
-void SceneObject::updateWorld() const {
-  if (!activeInHierarchy_) catchUp();
-  if (!dirty_) return;
+void SceneObject::computeWorld() const {
   Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
   if (parent_) {
-    world_ = parent_->localToWorld() * local;
-    worldRot_ = glm::normalize(parent_->rotation() * localRot_);
-    worldScale_ = parent_->lossyScale() * localScale_;
+    world_ = parent_->world_ * local;
+    worldRot_ = glm::normalize(parent_->worldRot_ * localRot_);
+    worldScale_ = parent_->worldScale_ * localScale_;
+    parentStamp_ = parent_->worldStamp_;
   } else {
     world_ = local;
     worldRot_ = localRot_;
     worldScale_ = localScale_;
   }
-  dirty_ = false;
+  localMoved_ = false;
+  ++worldStamp_;
+}
+
+void SceneObject::updateWorld() const {
+  if (parent_) {
+    parent_->updateWorld();
+    if (!localMoved_ && parentStamp_ == parent_->worldStamp_) return;
+  } else if (!localMoved_) {
+    return;
+  }
+  computeWorld();
 }
 
 void SceneObject::setLocalPosition(const Vec3& p) {
   localPos_ = p;
-  markDirty();
+  markMoved();
 }
 void SceneObject::setLocalRotation(const Quat& q) {
   localRot_ = glm::normalize(q);
-  markDirty();
+  markMoved();
 }
 void SceneObject::copyLocalTransform(const SceneObject& other) {
   localPos_ = other.localPos_;
   localRot_ = other.localRot_;
   localScale_ = other.localScale_;
-  markDirty();
+  markMoved();
 }
 void SceneObject::setLocalScale(const Vec3& s) {
   localScale_ = s;
-  markDirty();
-}
-
-const Mat4& SceneObject::localToWorld() const {
-  updateWorld();
-  return world_;
-}
-Vec3 SceneObject::position() const {
-  updateWorld();
-  return Vec3(world_[3]);
-}
-Quat SceneObject::rotation() const {
-  updateWorld();
-  return worldRot_;
-}
-Vec3 SceneObject::lossyScale() const {
-  updateWorld();
-  return worldScale_;
+  markMoved();
 }
 
 void SceneObject::setPosition(const Vec3& p) {
@@ -174,21 +221,17 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
   Quat wr = rotation();
   Vec3 ws = lossyScale();
   if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::find(sib.begin(), sib.end(), this));
-    if (activeInHierarchy_) --parent_->activeChildren_;
+    parent_->removeChild(this);
   } else {
     engine_->setRoot(this, false);
   }
   parent_ = newParent;
   if (parent_) {
-    parent_->children_.push_back(this);
-    if (activeInHierarchy_) ++parent_->activeChildren_;
+    parent_->addChild(this);
   } else {
     engine_->setRoot(this, true);
   }
-  markDirty();
-  dirty_ = true;
+  markMoved();
   if (keepWorld) {
     setPosition(wp);
     setRotation(wr);
@@ -197,6 +240,14 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
     setLocalScale({safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)});
   }
   refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void SceneObject::addChild(SceneObject* c) {
+  children_.push_back(c);
+}
+
+void SceneObject::removeChild(SceneObject* c) {
+  children_.erase(std::find(children_.begin(), children_.end(), c));
 }
 
 int SceneObject::siblingIndex() const {

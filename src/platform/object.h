@@ -23,6 +23,12 @@ class SceneObject : public EngineObject {
  public:
   SceneObject(Engine& engine, std::string name, bool prototype);
   ~SceneObject() override;
+  // Scene objects come from a pool of their own, side by side in creation order: a robot
+  // and its row neighbours share pages and cache lines instead of lying among their
+  // components. (Sanitizer builds take them from the global heap, where every freed object
+  // is watched.)
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 
   Engine& engine() const { return *engine_; }
   const std::string& name() const { return name_; }
@@ -52,7 +58,14 @@ class SceneObject : public EngineObject {
   Vec3 localPosition() const { return localPos_; }
   void setLocalPosition(const Vec3& p);
   Quat localRotation() const { return localRot_; }
+  /// Stores q normalized.
   void setLocalRotation(const Quat& q);
+  /// Stores `unit` as it is: for a rotation already normalized with glm::normalize, as
+  /// setLocalRotation would store it (one heading given to many objects is normalized once).
+  void setNormalizedLocalRotation(const Quat& unit) {
+    localRot_ = unit;
+    markMoved();
+  }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRot_); }
   void setLocalEulerAngles(const Vec3& degrees) { setLocalRotation(quatFromEuler(degrees)); }
   Vec3 localScale() const { return localScale_; }
@@ -61,20 +74,32 @@ class SceneObject : public EngineObject {
   /// drift from their template by normalizing the rotation again).
   void copyLocalTransform(const SceneObject& other);
 
-  Vec3 position() const;
+  Vec3 position() const {
+    updateWorld();
+    return Vec3(world_[3]);
+  }
   void setPosition(const Vec3& p);
-  Quat rotation() const;
+  Quat rotation() const {
+    updateWorld();
+    return worldRot_;
+  }
   void setRotation(const Quat& q);
   Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
   void setEulerAngles(const Vec3& degrees) { setRotation(quatFromEuler(degrees)); }
   /// Product of the scales down the hierarchy (ignores skew from rotated, unevenly scaled parents).
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    updateWorld();
+    return worldScale_;
+  }
   void setPositionAndRotation(const Vec3& p, const Quat& q);
 
   Vec3 forward() const { return rotation() * kForward; }
   Vec3 right() const { return rotation() * kRight; }
   Vec3 up() const { return rotation() * kUp; }
-  const Mat4& localToWorld() const;
+  const Mat4& localToWorld() const {
+    updateWorld();
+    return world_;
+  }
   Vec3 transformPoint(const Vec3& local) const;
   Vec3 inverseTransformPoint(const Vec3& world) const;
   Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
@@ -124,39 +149,49 @@ class SceneObject : public EngineObject {
 
  private:
   friend class Engine;
-  void markDirty();
+  /// The local transform changed: the world transforms of this object and its subtree are
+  /// computed again when next read. Touches this object only.
+  void markMoved() { localMoved_ = true; }
   void updateWorld() const;
-  void catchUp() const;
+  void computeWorld() const;
   void refreshActive(bool parentActive);
+  void addChild(SceneObject* c);
+  void removeChild(SceneObject* c);
 
+  // World transforms are cached and checked when read, not marked from above: each object
+  // counts the times its world transform was computed (`worldStamp_`), and a child's cache is
+  // current while its own local transform is unchanged and its parent's count is the one it
+  // was computed from. Moving an object touches that object alone, however many descendants
+  // it has; a read walks up to the top of the hierarchy, whose objects a row's eight robots
+  // share.
+  //
+  // The fields that a move writes come first, in the object's first cache line (the pool
+  // hands out slots aligned to one): turning a robot writes that line and reads nothing of it.
+  bool activeInHierarchy_ = false;
+  mutable bool localMoved_ = true;  // local transform (or parent) changed since the last compute
+  SceneObject* parent_ = nullptr;
+  mutable uint64_t worldStamp_ = 0;   // times world_ was computed
+  mutable uint64_t parentStamp_ = 0;  // the parent's worldStamp_ that world_ was computed from
+  Quat localRot_{1.f, 0.f, 0.f, 0.f};
+
+  Vec3 localPos_{0.f};
+  Vec3 localScale_{1.f};
+  mutable Vec3 worldScale_{1.f};
+  mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
+  mutable Mat4 world_{1.f};
+
+  std::vector<SceneObject*> children_;
   Engine* engine_;
   uint64_t serial_ = 0;
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;
-  bool activeInHierarchy_ = false;
   bool prototype_;
   bool keepOnLoad_ = false;
   bool destroyRequested_ = false;
   bool dying_ = false;
   bool held_ = false;  // made while creation calls were held back
-
-  Vec3 localPos_{0.f};
-  Quat localRot_{1.f, 0.f, 0.f, 0.f};
-  Vec3 localScale_{1.f};
-  // Dirty marks stop at inactive children: `staleChildren_` says that some inactive child (with
-  // its subtree) may have missed one; reading an inactive object's world transform first passes
-  // such missed marks down from its ancestors, and an object that becomes active marks itself.
-  mutable bool dirty_ = true;
-  mutable bool staleChildren_ = false;
-  size_t activeChildren_ = 0;  // children active in the hierarchy
-  mutable Mat4 world_{1.f};
-  mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
-  mutable Vec3 worldScale_{1.f};
-
-  SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

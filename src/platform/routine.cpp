@@ -7,6 +7,7 @@
 
 #include "platform/component.h"
 #include "platform/object.h"
+#include "platform/prefetch.h"
 
 namespace bm {
 namespace {
@@ -212,26 +213,44 @@ bool RoutineScheduler::ready(const RoutineState& s) const {
   return false;
 }
 
+namespace {
+// A step's first reads are its state, its coroutine frame and its body (a row's Move reads
+// the row): scattered objects, each a cache miss when it is reached. The phase asks for them a
+// few entries ahead, so that the misses of several routines overlap instead of queuing.
+constexpr size_t kStateAhead = 4;
+constexpr size_t kFrameAhead = 2;
+}  // namespace
+
 void RoutineScheduler::runPhase(std::vector<Entry>& list) {
   gCurrent = this;
   // Entries added while the phase runs belong to later phases; take the list as it stands.
-  std::vector<Entry> pending;
+  // `pending_` keeps its storage from phase to phase: no allocation once the lists have grown.
+  std::vector<Entry>& pending = pending_;
   pending.swap(list);
-  std::vector<Entry> keep;
-  keep.reserve(pending.size());
-  for (size_t i = 0; i < pending.size(); ++i) {
+  const size_t n = pending.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (i + kStateAhead < n) prefetch(pending[i + kStateAhead].state.get());
+    if (i + kFrameAhead < n) {
+      const RoutineState& next = *pending[i + kFrameAhead].state;
+      if (next.coro) prefetch(next.coro.address());
+      prefetch(next.body);
+    }
     Entry& e = pending[i];
     RoutineState& s = *e.state;
     if (s.finished || e.ticket != s.queueTicket) continue;  // stale entry
     if (ready(s)) {
       resume(e.state);
     } else {
-      keep.push_back(std::move(e));
+      if (kept != i) pending[kept] = std::move(e);
+      ++kept;
     }
   }
+  pending.resize(kept);
   // Waits begun during the phase went to `list`; they come after the older ones.
-  for (auto& e : list) keep.push_back(std::move(e));
-  list.swap(keep);
+  pending.insert(pending.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
+  list.clear();
+  list.swap(pending);
 }
 
 void RoutineScheduler::runFramePhase() { runPhase(frameWaits_); }

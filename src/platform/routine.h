@@ -189,6 +189,7 @@ class RoutineScheduler {
 
   std::vector<Entry> frameWaits_;
   std::vector<Entry> endWaits_;
+  std::vector<Entry> pending_;  // the list a phase works through (its storage is reused)
   std::vector<std::shared_ptr<RoutineState>> ready_;  // woken by another routine's end
   uint64_t frame_ = 0;
   double time_ = 0.0;

@@ -221,34 +221,51 @@ PathData::Lookup PathData::locate(float d, EndOfPath rule) const {
   return {i, clamp01(f - float(i))};
 }
 
-Vec3 PathData::pointAtDistance(float d, EndOfPath rule) const {
-  if (points_.empty()) return Vec3(0.f);
-  if (points_.size() == 1) return points_[0];
-  Lookup l = locate(d, rule);
-  return points_[l.i] + (points_[l.i + 1] - points_[l.i]) * l.t;
-}
+Vec3 PathData::pointAt(const Lookup& l) const { return points_[l.i] + (points_[l.i + 1] - points_[l.i]) * l.t; }
 
-Vec3 PathData::directionAtDistance(float d, EndOfPath rule) const {
-  if (points_.size() < 2) return kForward;
-  Lookup l = locate(d, rule);
+Vec3 PathData::directionAt(const Lookup& l) const {
   Vec3 v = tangents_[l.i] + (tangents_[l.i + 1] - tangents_[l.i]) * l.t;
   float len = glm::length(v);
   return len > 1e-6f ? v / len : tangents_[l.i];
 }
 
-Vec3 PathData::normalAtDistance(float d, EndOfPath rule) const {
-  if (points_.size() < 2) return up_;
-  Lookup l = locate(d, rule);
-  Vec3 dir = tangents_[l.i] + (tangents_[l.i + 1] - tangents_[l.i]) * l.t;
-  float dirLen = glm::length(dir);
-  dir = dirLen > 1e-6f ? dir / dirLen : tangents_[l.i];
-  Vec3 v = orthogonalTo(normals_[l.i] + (normals_[l.i + 1] - normals_[l.i]) * l.t, dir);
+Vec3 PathData::normalAt(const Lookup& l, const Vec3& direction) const {
+  Vec3 v = orthogonalTo(normals_[l.i] + (normals_[l.i + 1] - normals_[l.i]) * l.t, direction);
   float len = glm::length(v);
   return len > 1e-6f ? v / len : normals_[l.i];
 }
 
+Vec3 PathData::pointAtDistance(float d, EndOfPath rule) const {
+  if (points_.empty()) return Vec3(0.f);
+  if (points_.size() == 1) return points_[0];
+  return pointAt(locate(d, rule));
+}
+
+Vec3 PathData::directionAtDistance(float d, EndOfPath rule) const {
+  if (points_.size() < 2) return kForward;
+  return directionAt(locate(d, rule));
+}
+
+Vec3 PathData::normalAtDistance(float d, EndOfPath rule) const {
+  if (points_.size() < 2) return up_;
+  const Lookup l = locate(d, rule);
+  return normalAt(l, directionAt(l));
+}
+
 Quat PathData::rotationAtDistance(float d, EndOfPath rule) const {
   return lookRotation(directionAtDistance(d, rule), normalAtDistance(d, rule));
+}
+
+void PathData::poseAtDistance(float d, EndOfPath rule, Vec3& point, Quat& rotation) const {
+  if (points_.size() < 2) {
+    point = pointAtDistance(d, rule);
+    rotation = rotationAtDistance(d, rule);
+    return;
+  }
+  const Lookup l = locate(d, rule);
+  const Vec3 direction = directionAt(l);
+  point = pointAt(l);
+  rotation = lookRotation(direction, normalAt(l, direction));
 }
 
 }  // namespace bm

@@ -58,6 +58,9 @@ class PathData {
   Vec3 normalAtDistance(float d, EndOfPath rule) const;
   /// Rotation whose forward axis runs along the path and whose up axis is the path's normal.
   Quat rotationAtDistance(float d, EndOfPath rule) const;
+  /// pointAtDistance and rotationAtDistance together, bit for bit the same, for the price of
+  /// one look-up.
+  void poseAtDistance(float d, EndOfPath rule, Vec3& point, Quat& rotation) const;
 
   /// Even samples along the curve, from distance 0 to distance length() inclusive, spaced
   /// length() / (samples().size() - 1) apart. A closed path repeats its first point at the end.
@@ -73,6 +76,10 @@ class PathData {
     float t;   // blend towards sample i + 1, in [0, 1]
   };
   Lookup locate(float d, EndOfPath rule) const;
+  // The blends at a located distance (at least 2 samples).
+  Vec3 pointAt(const Lookup& l) const;
+  Vec3 directionAt(const Lookup& l) const;
+  Vec3 normalAt(const Lookup& l, const Vec3& direction) const;
 
   std::vector<Vec3> points_;
   std::vector<Vec3> tangents_;

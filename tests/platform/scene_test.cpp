@@ -84,6 +84,53 @@ TEST_F(SceneTest, InactiveSubtreesFollowTheirMovedAncestors) {
   expectNear(spark->position(), {0, 21, 1});
 }
 
+TEST_F(SceneTest, WorldTransformsAreCheckedUpTheWholeChainWhenRead) {
+  // A cached world transform is current while its own local transform and every ancestor's
+  // are unchanged since it was computed; each case changes one link and reads the bottom.
+  struct ChainCase {
+    const char* name;
+    void (*change)(SceneObject& top, SceneObject& middle, SceneObject& bottom, SceneObject& other);
+    Vec3 expected;
+  };
+  const ChainCase cases[] = {
+      {"top moved", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) { t.setPosition({10, 0, 0}); },
+       {10, 2, 3}},
+      {"top moved twice", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) {
+         t.setPosition({10, 0, 0});
+         t.setPosition({20, 0, 0});
+       }, {20, 2, 3}},
+      {"top turned", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) { t.setEulerAngles({0, 90, 0}); },
+       {4, 2, 0}},
+      {"middle scaled", [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) { m.setLocalScale({2, 2, 2}); },
+       {1, 2, 6}},
+      {"bottom moved", [](SceneObject&, SceneObject&, SceneObject& b, SceneObject&) { b.setLocalPosition({0, 0, 4}); },
+       {1, 2, 4}},
+      // The new parent's world transform was computed as often as the old one's: only the
+      // move to it, not the count, can tell the cache is stale.
+      {"middle put under a twin", [](SceneObject&, SceneObject& m, SceneObject&, SceneObject& o) { m.setParent(&o, false); },
+       {-1, 7, 3}},
+      {"top's parent set", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject& o) { t.setParent(&o, false); },
+       {0, 7, 3}},
+  };
+  for (const ChainCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneObject* top = engine.createObject("Top");
+    SceneObject* middle = engine.createObject("Middle", top);
+    SceneObject* bottom = engine.createObject("Bottom", middle);
+    SceneObject* other = engine.createObject("Other");
+    top->setPosition({1, 0, 0});
+    middle->setLocalPosition({0, 2, 0});
+    bottom->setLocalPosition({0, 0, 3});
+    other->setPosition({-1, 5, 0});
+    expectNear(bottom->position(), {1, 2, 3});
+    expectNear(other->position(), {-1, 5, 0});
+    c.change(*top, *middle, *bottom, *other);
+    expectNear(bottom->position(), c.expected);
+    engine.destroy(top);
+    engine.destroy(other);
+  }
+}
+
 TEST_F(SceneTest, EulerAnglesRoundTrip) {
   for (Vec3 e : {Vec3{0, 45, 0}, Vec3{30, 0, 0}, Vec3{0, 0, 20}, Vec3{10, 200, 30}, Vec3{350, 10, 5}}) {
     SCOPED_TRACE(testing::Message() << e.x << "," << e.y << "," << e.z);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -222,6 +223,43 @@ TEST(TrackPath, NonFiniteDistancesStayOnThePath) {
     expectNear(path.pointAtDistance(nan, rule), {0, 0, 0}, 1e-4f, "nan");
   for (EndOfPath rule : {EndOfPath::Loop, EndOfPath::Reverse})
     expectNear(path.pointAtDistance(inf, rule), {0, 0, 0}, 1e-4f, "inf has no place in a lap");
+}
+
+TEST(TrackPath, PoseIsThePointAndRotationLookUpsBitForBit) {
+  // A row reads its place and turn in one look-up; it must be the two separate ones exactly,
+  // on bends, at the ends, outside the path under every rule, and on an empty path.
+  struct PoseCase {
+    const char* name;
+    std::vector<Vec3> points;
+    bool closed;
+  };
+  const PoseCase cases[] = {
+      {"S bend", {{0, 0, 0}, {4, 0, 10}, {-3, 1, 20}, {2, 0, 31}}, false},
+      {"closed circle", circle(8.f, 12), true},
+      {"vertical climb", {{0, 0, 0}, {0, 0, 4}, {0, 6, 4}, {3, 6, 4}}, false},
+      {"one point", {{1, 2, 3}}, false},
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto same = [](const float* a, const float* b, size_t n) { return std::equal(a, a + n, b, [](float x, float y) {
+                                                               return std::memcmp(&x, &y, sizeof x) == 0;
+                                                             }); };
+  for (const PoseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    PathData path;
+    path.build(c.points, c.closed);
+    for (EndOfPath rule : {EndOfPath::Loop, EndOfPath::Reverse, EndOfPath::Stop}) {
+      for (float d : {-7.3f, 0.f, 0.05f, 3.3f, 11.17f, path.length(), path.length() + 2.5f, 1e9f, nan}) {
+        SCOPED_TRACE(d);
+        Vec3 point;
+        Quat rotation;
+        path.poseAtDistance(d, rule, point, rotation);
+        const Vec3 p = path.pointAtDistance(d, rule);
+        const Quat q = path.rotationAtDistance(d, rule);
+        EXPECT_TRUE(same(&point.x, &p.x, 3));
+        EXPECT_TRUE(same(&rotation.x, &q.x, 4));
+      }
+    }
+  }
 }
 
 }  // namespace
