@@ -6,82 +6,14 @@
 #include <new>
 
 #include "platform/engine.h"
+#include "platform/pool.h"
 
 namespace bm {
 
-namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooled = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooled = false;
-#else
-constexpr bool kPooled = true;
-#endif
-#else
-constexpr bool kPooled = true;
-#endif
-
-/// Fixed-size slots, each aligned to a cache line, carved from large blocks and handed out in
-/// address order; a freed slot is taken again first. Blocks are kept for the life of the
-/// process. Not thread-safe: scene objects are made and destroyed on the frame loop's thread.
-class ObjectPool {
- public:
-  static constexpr size_t kLine = 64;
-  static constexpr size_t kSlot = (sizeof(SceneObject) + kLine - 1) / kLine * kLine;
-  static constexpr size_t kSlotsPerBlock = 256;
-
-  void* take() {
-    if (free_) {
-      FreeSlot* s = free_;
-      free_ = s->next;
-      return s;
-    }
-    if (left_ == 0) {
-      next_ = static_cast<std::byte*>(::operator new(kSlot * kSlotsPerBlock, std::align_val_t{kLine}));
-      left_ = kSlotsPerBlock;
-    }
-    void* p = next_;
-    next_ += kSlot;
-    --left_;
-    return p;
-  }
-  void give(void* p) {
-    auto* s = static_cast<FreeSlot*>(p);
-    s->next = free_;
-    free_ = s;
-  }
-
- private:
-  struct FreeSlot {
-    FreeSlot* next;
-  };
-  std::byte* next_ = nullptr;
-  size_t left_ = 0;
-  FreeSlot* free_ = nullptr;
-};
-
-ObjectPool& objectPool() {
-  static ObjectPool* pool = new ObjectPool;  // never freed: objects may outlive static destruction
-  return *pool;
-}
-
-}  // namespace
-
-void* SceneObject::operator new(size_t size) {
-  if (!kPooled || size != sizeof(SceneObject)) return ::operator new(size);
-  return objectPool().take();
-}
-
-void SceneObject::operator delete(void* p, size_t size) noexcept {
-  if (!p) return;
-  if (!kPooled || size != sizeof(SceneObject)) {
-    ::operator delete(p);
-    return;
-  }
-  objectPool().give(p);
-}
+// On a cache line of their own pool (see pool.h), so that a row, its holder and its robots lie
+// side by side and the fields a move writes share one line.
+void* SceneObject::operator new(size_t size) { return poolAllocate(size, 64); }
+void SceneObject::operator delete(void* p, size_t size) noexcept { poolFree(p, size, 64); }
 
 SceneObject::SceneObject(Engine& engine, std::string name, bool prototype)
     : engine_(&engine), name_(std::move(name)), prototype_(prototype) {}

@@ -23,10 +23,10 @@ class SceneObject : public EngineObject {
  public:
   SceneObject(Engine& engine, std::string name, bool prototype);
   ~SceneObject() override;
-  // Scene objects come from a pool of their own, side by side in creation order: a robot
-  // and its row neighbours share pages and cache lines instead of lying among their
-  // components. (Sanitizer builds take them from the global heap, where every freed object
-  // is watched.)
+  // Scene objects come from the engine's pools (pool.h) on cache lines of their own, side by
+  // side in creation order: a robot and its row neighbours share pages and cache lines
+  // instead of lying among their components. (Sanitizer builds take them from the global
+  // heap, where every freed object is watched.)
   static void* operator new(size_t size);
   static void operator delete(void* p, size_t size) noexcept;
 

@@ -1,19 +1,22 @@
 #include "platform/pool.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <functional>
+#include <new>
 #include <vector>
 
 namespace bm {
 
 #ifdef BOTMARCH_PLAIN_ALLOC
-void* poolAllocate(std::size_t size) { return ::operator new(size); }
-void poolFree(void* p, std::size_t) { ::operator delete(p); }
+void* poolAllocate(std::size_t size, std::size_t) { return ::operator new(size); }
+void poolFree(void* p, std::size_t, std::size_t) { ::operator delete(p); }
 #else
 namespace {
 
 constexpr std::size_t kGranule = 16;  // the default alignment of new
+constexpr std::size_t kLine = 64;     // chunks start on a line: blocks of a multiple of it stay on one
 constexpr std::size_t kLargest = 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
@@ -35,12 +38,20 @@ std::array<SizeClass, kLargest / kGranule>& classes() {
   return *pools;
 }
 
+// The size class of a block: its size rounded up to its alignment. Blocks of one class are
+// carved one after another from chunks that start on a line, so a class whose size is a
+// multiple of a line keeps every block on one.
+std::size_t blockSize(std::size_t size, std::size_t align) {
+  assert(align == kGranule || align == kLine);
+  return (size + align - 1) / align * align;
+}
+
 }  // namespace
 
-void* poolAllocate(std::size_t size) {
-  if (size == 0 || size > kLargest) return ::operator new(size);
-  const std::size_t index = (size - 1) / kGranule;
-  const std::size_t block = (index + 1) * kGranule;
+void* poolAllocate(std::size_t size, std::size_t align) {
+  if (size == 0 || size > kLargest) return ::operator new(size, std::align_val_t{align});
+  const std::size_t block = blockSize(size, align);
+  const std::size_t index = block / kGranule - 1;
   SizeClass& c = classes()[index];
   if (!c.free.empty()) {
     if (c.unsorted > 16 && c.unsorted * 8 > c.free.size()) {
@@ -53,7 +64,7 @@ void* poolAllocate(std::size_t size) {
     return p;
   }
   if (static_cast<std::size_t>(c.end - c.next) < block) {
-    c.next = static_cast<char*>(::operator new(kChunkBytes));
+    c.next = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{kLine}));
     c.end = c.next + kChunkBytes;
   }
   void* p = c.next;
@@ -61,13 +72,13 @@ void* poolAllocate(std::size_t size) {
   return p;
 }
 
-void poolFree(void* p, std::size_t size) {
+void poolFree(void* p, std::size_t size, std::size_t align) {
   if (!p) return;
   if (size == 0 || size > kLargest) {
-    ::operator delete(p);
+    ::operator delete(p, std::align_val_t{align});
     return;
   }
-  SizeClass& c = classes()[(size - 1) / kGranule];
+  SizeClass& c = classes()[blockSize(size, align) / kGranule - 1];
   c.free.push_back(p);
   ++c.unsorted;
 }

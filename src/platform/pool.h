@@ -7,12 +7,16 @@
 // built after another one keeps that order too; pools never shrink. Each thread has
 // its own pools. Sanitizer builds use the ordinary allocator, so that AddressSanitizer still
 // sees every use of a freed object.
+//
+// Blocks are aligned to 16 bytes, or to 64 (a cache line) when asked: scene objects are, so that
+// the fields a move writes share one line.
 #include <cstddef>
 
 namespace bm {
 
-void* poolAllocate(std::size_t size);
-/// `size` is the size the block was asked for with.
-void poolFree(void* p, std::size_t size);
+/// `align` is 16 or 64.
+void* poolAllocate(std::size_t size, std::size_t align = 16);
+/// `size` and `align` are those the block was asked for with.
+void poolFree(void* p, std::size_t size, std::size_t align = 16);
 
 }  // namespace bm

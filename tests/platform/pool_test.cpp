@@ -1,5 +1,5 @@
 // The engine's object pools: blocks of every size keep what is written into them while
-// others of their own and other sizes come and go, and are aligned as new's.
+// others of their own and other sizes come and go, and are aligned as asked (16 or 64 bytes).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@ namespace {
 struct Block {
   unsigned char* p;
   std::size_t size;
+  std::size_t align;
   unsigned char fill;
 };
 
@@ -32,9 +33,10 @@ TEST(PoolTest, BlocksOfManySizesKeepTheirContentsWhileOthersComeAndGo) {
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 400; ++i) {
       const std::size_t size = kSizes[static_cast<std::size_t>(i * 7 + round) % std::size(kSizes)];
-      Block b{static_cast<unsigned char*>(poolAllocate(size)), size, fill++};
+      const std::size_t align = i % 3 == 1 ? 64 : 16;
+      Block b{static_cast<unsigned char*>(poolAllocate(size, align)), size, align, fill++};
       if (fill == 0) fill = 1;
-      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % 16, 0u) << "size " << size;
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b.p) % align, 0u) << "size " << size << ", alignment " << align;
       write(b);
       live.push_back(b);
     }
@@ -43,7 +45,7 @@ TEST(PoolTest, BlocksOfManySizesKeepTheirContentsWhileOthersComeAndGo) {
     for (std::size_t i = 0; i < live.size(); ++i) {
       ASSERT_TRUE(intact(live[i])) << "block " << i << " of size " << live[i].size << ", round " << round;
       if (i % 3 == 0)
-        poolFree(live[i].p, live[i].size);
+        poolFree(live[i].p, live[i].size, live[i].align);
       else
         kept.push_back(live[i]);
     }
@@ -51,7 +53,7 @@ TEST(PoolTest, BlocksOfManySizesKeepTheirContentsWhileOthersComeAndGo) {
   }
   for (const Block& b : live) {
     EXPECT_TRUE(intact(b)) << "size " << b.size;
-    poolFree(b.p, b.size);
+    poolFree(b.p, b.size, b.align);
   }
 }
 
