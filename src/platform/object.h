@@ -92,6 +92,13 @@ class SceneObject : public EngineObject {
     return worldScale_;
   }
   void setPositionAndRotation(const Vec3& p, const Quat& q);
+  /// position(), rotation() and lossyScale() from one check of the chain above.
+  void worldPose(Vec3& p, Quat& q, Vec3& s) const {
+    updateWorld();
+    p = Vec3(world_[3]);
+    q = worldRot_;
+    s = worldScale_;
+  }
 
   Vec3 forward() const { return rotation() * kForward; }
   Vec3 right() const { return rotation() * kRight; }

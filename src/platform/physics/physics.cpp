@@ -319,9 +319,9 @@ void PhysicsSystem::sync(Collider& c) {
   }
   // Static and kinematic bodies follow their object; a free body only when the game moved
   // the object itself since the last step (a teleport).
-  Vec3 p = o.position();
-  Quat q = o.rotation();
-  Vec3 s = o.lossyScale();
+  Vec3 p, s;
+  Quat q;
+  o.worldPose(p, q, s);
   if (motion != phys::Motion::Dynamic || p != c.lastPos_ || q != c.lastRot_ || s != c.lastScale_) {
     world_->setPose(c.body_, p, q, s);
     c.lastPos_ = p;
