@@ -1,8 +1,8 @@
 #include "platform/pool.h"
 
 #include <algorithm>
-#include <cassert>
 #include <array>
+#include <cassert>
 #include <functional>
 #include <new>
 #include <vector>
@@ -10,8 +10,8 @@
 namespace bm {
 
 #ifdef BOTMARCH_PLAIN_ALLOC
-void* poolAllocate(std::size_t size, std::size_t) { return ::operator new(size); }
-void poolFree(void* p, std::size_t, std::size_t) { ::operator delete(p); }
+void* poolAllocate(std::size_t size, std::size_t align) { return ::operator new(size, std::align_val_t{align}); }
+void poolFree(void* p, std::size_t, std::size_t align) { ::operator delete(p, std::align_val_t{align}); }
 #else
 namespace {
 
