@@ -73,10 +73,19 @@ void SceneObject::refreshActive(bool parentActive) {
 
 // ---- transform -----------------------------------------------------------------------------
 
+// translate(p) * mat4_cast(q) * scale(s) and parent * local, written out for affine matrices:
+// the products by the zeros and ones of those matrices are left out. What they added could only
+// turn a zero's sign, and the ones that reach the results are kept (a -0 position reads +0,
+// as the full product made it).
 void SceneObject::computeWorld() const {
-  Mat4 local = glm::translate(Mat4(1.f), localPos_) * glm::mat4_cast(localRot_) * glm::scale(Mat4(1.f), localScale_);
+  const glm::mat3 r = glm::mat3_cast(localRot_);
+  Mat4 local(1.f);
+  for (int j = 0; j < 3; ++j) local[j] = Vec4(r[j] * localScale_[j], 0.f);
+  local[3] = Vec4(localPos_ + Vec3(0.f), 1.f);
   if (parent_) {
-    world_ = parent_->world_ * local;
+    const Mat4& m = parent_->world_;
+    for (int j = 0; j < 3; ++j) world_[j] = m[0] * local[j].x + m[1] * local[j].y + m[2] * local[j].z;
+    world_[3] = m[0] * local[3].x + m[1] * local[3].y + m[2] * local[3].z + m[3];
     worldRot_ = glm::normalize(parent_->worldRot_ * localRot_);
     worldScale_ = parent_->worldScale_ * localScale_;
     parentStamp_ = parent_->worldStamp_;

@@ -52,6 +52,34 @@ TEST_F(SceneTest, TransformHierarchyAndDirections) {
   EXPECT_EQ(parent->child(0), child);
 }
 
+// A chain of turned, unevenly scaled objects: each world matrix is its parent's times
+// translate * rotate * scale, entry by entry as the general matrix product gives it.
+TEST_F(SceneTest, WorldMatricesAreTheProductsOfTheChain) {
+  struct Local {
+    Vec3 pos, euler, scale;
+  };
+  const Local kChain[] = {{{10.f, -2.f, 3.5f}, {0.f, 90.f, 0.f}, {2.f, 2.f, 2.f}},
+                          {{0.f, 1.f, -4.f}, {30.f, -45.f, 10.f}, {1.f, 0.5f, 3.f}},
+                          {{-0.f, 0.25f, 7.f}, {-80.f, 120.f, 45.f}, {-1.f, 2.f, 0.75f}},
+                          {{1e-3f, 0.f, -0.f}, {0.f, 0.f, 0.f}, {1.f, 1.f, 1.f}}};
+  SceneObject* parent = nullptr;
+  Mat4 expected(1.f);
+  for (const Local& l : kChain) {
+    SceneObject* o = engine.createObject("O", parent);
+    o->setLocalPosition(l.pos);
+    o->setLocalEulerAngles(l.euler);
+    o->setLocalScale(l.scale);
+    expected = expected * (glm::translate(Mat4(1.f), l.pos) * glm::mat4_cast(o->localRotation()) *
+                           glm::scale(Mat4(1.f), l.scale));
+    const Mat4& world = o->localToWorld();
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) EXPECT_NEAR(world[c][r], expected[c][r], 1e-4f) << "column " << c << ", row " << r;
+    // The position is the product's to the bit (the dump shows it).
+    EXPECT_EQ(o->position(), Vec3(expected[3]));
+    parent = o;
+  }
+}
+
 TEST_F(SceneTest, InactiveSubtreesFollowTheirMovedAncestors) {
   // Moving an object does not mark its inactive children for a new world transform; reading
   // one, or activating it, must still give the moved place, at every depth below.
