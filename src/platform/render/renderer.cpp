@@ -336,6 +336,10 @@ struct Frustum {
   }
 };
 
+// A model reaching farther than this from its origin (metres) is taken for ground under the
+// level: it is drawn after the rest of the opaque world.
+constexpr float kSpansLevel = 100.f;
+
 struct LitUniforms {
   GLint viewProj = -1, shadowMatrix = -1, shadowOn = -1, toLight = -1, lightColour = -1, ambient = -1, cameraPos = -1,
         fogColour = -1, fog = -1;
@@ -353,7 +357,7 @@ struct Renderer::Impl {
   std::string fontPath;
   int shadowSize = 1024;
   bool shadowsAllowed = true;
-  AntiAliasing aaAsked = AntiAliasing::None;
+  AntiAliasing aaAsked = AntiAliasing::Fxaa;
   int samplesAsked = 0;
   std::string aaName = "none";
 
@@ -398,6 +402,7 @@ struct Renderer::Impl {
     bool oneSided = false;  // has planes or quads, which must not be culled
     std::array<bool, draw::kMaxSlots> usesSlot{};
     float radius = 1.f;  // around the model's origin, covering every pose
+    bool spansLevel = false;  // ground and the like: drawn after everything else opaque
     GpuMesh merged;      // all parts in their rest pose, for instances that are not posed
     GpuMesh skinned;     // all parts about their own origins, placed by their pose matrices
   };
@@ -914,6 +919,7 @@ int Renderer::registerModel(const ModelDef& def) {
     for (uint32_t idx : prim.indices) indices.push_back(first + idx);
   }
   m.radius = radius * 1.15f;  // room for the poses' bob and bounce
+  m.spansLevel = m.radius > kSpansLevel;
   m.merged = d.upload(baked, indices);
   m.skinned = d.upload(local, indices);
   m.restPose = static_cast<int>(d.restRows.size() / 3);
@@ -1156,9 +1162,13 @@ void Renderer::draw(const draw::DrawList& list) {
     glVertexAttrib4f(2, 1.f, 1.f, 1.f, 1.f);
     d.drawInstanced(d.primitives[p], parts, at * sizeof(PartEntry), kPartStride, 1, static_cast<int>(count), st);
   };
-  auto drawModels = [&](const std::vector<std::vector<ModelEntry>>& lists, const std::vector<size_t>& at, bool posed) {
+  // Which models a call draws: all, or only those smaller or larger than a level's ground.
+  enum class Sizes { All, Small, Large };
+  auto drawModels = [&](const std::vector<std::vector<ModelEntry>>& lists, const std::vector<size_t>& at, bool posed,
+                        Sizes sizes = Sizes::All) {
     for (size_t m = 0; m < lists.size(); ++m) {
       if (lists[m].empty()) continue;
+      if (sizes != Sizes::All && d.models[m].spansLevel != (sizes == Sizes::Large)) continue;
       cullUnlessOneSided(d.models[m].oneSided);
       d.drawInstanced(posed ? d.models[m].skinned : d.models[m].merged, merged, at[m] * sizeof(ModelEntry),
                       kModelStride, draw::kMaxSlots, static_cast<int>(lists[m].size()), st);
@@ -1243,16 +1253,20 @@ void Renderer::draw(const draw::DrawList& list) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  // Models first, the ground after them, so that the depth test skips what models cover.
+  // Models first, then meshes (the road), then models that span the level (the ground), so
+  // that the depth test skips the pixels that nearer things already cover: the rasteriser
+  // shades what passes the test only, and the road covers half of the ground in view.
   glUseProgram(d.litProgram[Impl::kParts]);
   for (size_t p = 0; p < kPrimitiveCount; ++p) drawParts(p, opaqueAt[p], d.opaque[p].size());
   glUseProgram(d.litProgram[Impl::kModels]);
-  drawModels(d.opaqueModels, opaqueModelAt, false);
+  drawModels(d.opaqueModels, opaqueModelAt, false, Sizes::Small);
   glUseProgram(d.litProgram[Impl::kPosedModels]);
   drawModels(d.opaquePosed, opaquePosedAt, true);
   glUseProgram(d.litProgram[Impl::kMeshes]);
   for (size_t i = 0; i < meshDraws.size(); ++i)
     if (meshDraws[i].inView) drawMesh(i);
+  glUseProgram(d.litProgram[Impl::kModels]);
+  drawModels(d.opaqueModels, opaqueModelAt, false, Sizes::Large);
 
   // The sky after the opaque world, at the far plane: only uncovered pixels are shaded.
   glDepthMask(GL_FALSE);

@@ -59,7 +59,8 @@ class Renderer {
   void setFontPath(const std::string& path);
   /// Shadow map size in texels (square); only before init. Default 1024.
   void setShadowMapSize(int texels);
-  /// Anti-aliasing and, for Msaa, the samples a pixel asked for; only before init.
+  /// Anti-aliasing (default Fxaa: the cheapest on a software rasteriser) and, for Msaa, the
+  /// samples a pixel asked for (0: 4, or fewer when the driver has fewer); only before init.
   void setAntiAliasing(AntiAliasing mode, int samples = 0);
   /// What init settled on, e.g. "msaa 4x", "fxaa (no multisampling)", "none".
   std::string antiAliasingName() const;
