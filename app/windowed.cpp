@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #ifdef BOTMARCH_HAS_FRONTEND
 #include "platform/audio/sdl_audio.h"
@@ -94,99 +95,134 @@ class PointerRouter {
 
 }  // namespace
 
-int runWindowed(const Options& options) {
+struct WindowedGame::Parts {
   Window window;
-  std::string error = window.open(options.width, options.height, options.fullscreen, "botmarch");
+  std::unique_ptr<Session> session;
+  Renderer renderer;
+  AudioOutput audio;
+  std::vector<AudioClip> clips;
+  std::unique_ptr<SceneView> view;
+  std::unique_ptr<PointerRouter> router;
+  draw::DrawList list;
+  std::vector<bm::InputEvent> events;
+};
+
+WindowedGame::WindowedGame(Options options) : options_(std::move(options)), parts_(std::make_unique<Parts>()) {}
+
+WindowedGame::~WindowedGame() {
+  if (parts_->session) {
+    parts_->session->engine().drawHook = nullptr;
+    parts_->session->engine().soundHook = nullptr;
+  }
+}
+
+Engine& WindowedGame::engine() { return parts_->session->engine(); }
+Renderer& WindowedGame::renderer() { return parts_->renderer; }
+Window& WindowedGame::window() { return parts_->window; }
+
+int WindowedGame::start() {
+  Parts& p = *parts_;
+  std::string error = p.window.open(options_.width, options_.height, options_.fullscreen, "botmarch");
   if (!error.empty()) {
     // "no display: ..." says it all; anything else is a window SDL could not make.
     const char* what = error.starts_with("no display:") ? "" : "cannot open a window: ";
     std::fprintf(stderr, "botmarch: %s%s; to run without a window, use --headless\n", what, error.c_str());
     return 1;
   }
-  Options sessionOptions = options;
-  sessionOptions.width = window.width();
-  sessionOptions.height = window.height();
-  Session session(sessionOptions);
-  if (!session.start(&error)) {
+  Options sessionOptions = options_;
+  sessionOptions.width = p.window.width();
+  sessionOptions.height = p.window.height();
+  p.session = std::make_unique<Session>(sessionOptions);
+  if (!p.session->start(&error)) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
     return 2;
   }
-  Renderer renderer;
-  error = renderer.init(window);
+  error = p.renderer.init(p.window);
   if (!error.empty()) {
     std::fprintf(stderr, "botmarch: cannot start the renderer: %s\n", error.c_str());
     return 1;
   }
-  AudioOutput audio;
   std::string audioError;
   // One line of our own when there is no sound device; the drivers' own noise is kept quiet.
-  if (!audio.open(options.mute, &audioError)) {
+  if (!p.audio.open(options_.mute, &audioError)) {
     std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", audioError.c_str());
-  } else if (!audio.fallbackReason().empty()) {
-    std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", audio.fallbackReason().c_str());
+  } else if (!p.audio.fallbackReason().empty()) {
+    std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", p.audio.fallbackReason().c_str());
   }
-  std::vector<AudioClip> clips = synthesizeGameClips();
+  p.clips = synthesizeGameClips();
 
-  Engine& engine = session.engine();
-  SceneView view(renderer, engine.project());
-  PointerRouter router(engine, view);
-  draw::DrawList list;
-  float frameDt = options.dt;
-  engine.drawHook = [&] {
-    view.build(engine, list, Time::deltaTime());
-    renderer.draw(list);
+  Engine& engine = p.session->engine();
+  p.view = std::make_unique<SceneView>(p.renderer, engine.project());
+  p.router = std::make_unique<PointerRouter>(engine, *p.view);
+  engine.drawHook = [&p] {
+    p.view->build(p.session->engine(), p.list, Time::deltaTime());
+    p.renderer.draw(p.list);
   };
-  engine.soundHook = [&](const AudioRequest& r) {
+  engine.soundHook = [&p](const AudioRequest& r) {
     if (r.clip.empty()) {
-      audio.stop(static_cast<int>(r.source));
-    } else if (const AudioClip* c = findClip(clips, r.clip)) {
-      audio.play(static_cast<int>(r.source), *c, r.volume);
+      p.audio.stop(static_cast<int>(r.source));
+    } else if (const AudioClip* c = findClip(p.clips, r.clip)) {
+      p.audio.play(static_cast<int>(r.source), *c, r.volume);
     }
   };
+  last_ = Window::now();
+  return 0;
+}
 
-  std::vector<bm::InputEvent> events;
-  double last = Window::now();
-  long long frame = 0;
-  int status = 0;
-  bool running = true;
-  while (running) {
-    events.clear();
-    window.poll(events);
-    for (const auto& e : events)
-      if (!router.handle(e, renderer)) running = false;
-    if (!running) break;
+WindowedGame::FrameEnd WindowedGame::frame() {
+  Parts& p = *parts_;
+  p.events.clear();
+  p.window.poll(p.events);
+  for (const auto& e : p.events)
+    if (!p.router->handle(e, p.renderer)) return FrameEnd::Quit;
 
-    double now = Window::now();
-    // Real time between frames unless a fixed frame time was asked for; a long stall (a
-    // window drag, a breakpoint) counts as one tenth of a second at most.
-    frameDt = options.dtGiven ? options.dt : static_cast<float>(std::clamp(now - last, 0.0, 0.1));
-    last = now;
-    int levelBefore = engine.levelIndex();
-    session.frame(frameDt);
-    if (engine.levelIndex() != levelBefore) router.forgetPress();
-    ++frame;
-    if (options.frames && frame >= *options.frames) {
-      if (!options.screenshotPath.empty()) {
-        std::string e = renderer.writePng(options.screenshotPath);
-        if (!e.empty()) {
-          std::fprintf(stderr, "botmarch: %s\n", e.c_str());
-          status = 1;
-        }
-      }
-      running = false;
+  frameStart_ = Window::now();
+  // Real time between frames unless a fixed frame time was asked for; a long stall (a
+  // window drag, a breakpoint) counts as one tenth of a second at most.
+  const float frameDt =
+      options_.dtGiven ? options_.dt : static_cast<float>(std::clamp(frameStart_ - last_, 0.0, 0.1));
+  last_ = frameStart_;
+  Engine& engine = p.session->engine();
+  int levelBefore = engine.levelIndex();
+  p.session->frame(frameDt);
+  if (engine.levelIndex() != levelBefore) p.router->forgetPress();
+  ++frame_;
+  if (!options_.frames || frame_ < *options_.frames) return FrameEnd::Continue;
+  if (!options_.screenshotPath.empty()) {
+    std::string e = p.renderer.writePng(options_.screenshotPath);
+    if (!e.empty()) {
+      std::fprintf(stderr, "botmarch: %s\n", e.c_str());
+      status_ = 1;
     }
-    window.swap();
-    int fps = Time::targetFrameRate();
-    if (fps > 0 && !window.vsync()) Window::delayUntil(now + 1.0 / fps);
   }
+  return FrameEnd::Last;
+}
+
+void WindowedGame::present() { parts_->window.swap(); }
+
+int WindowedGame::finish() {
+  Session& session = *parts_->session;
+  std::string error;
   if (!session.finish(&error)) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
-    status = 1;
+    status_ = 1;
   }
-  if (session.failedLevelLoads() > 0) status = 1;  // each was reported as it happened
-  engine.drawHook = nullptr;
-  engine.soundHook = nullptr;
-  return status;
+  if (session.failedLevelLoads() > 0) status_ = 1;  // each was reported as it happened
+  return status_;
+}
+
+int runWindowed(const Options& options) {
+  WindowedGame game(options);
+  if (int status = game.start()) return status;
+  for (;;) {
+    const WindowedGame::FrameEnd end = game.frame();
+    if (end == WindowedGame::FrameEnd::Quit) break;
+    game.present();
+    if (end == WindowedGame::FrameEnd::Last) break;
+    int fps = Time::targetFrameRate();
+    if (fps > 0 && !game.window().vsync()) Window::delayUntil(game.frameStart() + 1.0 / fps);
+  }
+  return game.finish();
 }
 #endif
 

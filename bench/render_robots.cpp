@@ -435,8 +435,9 @@ int main(int argc, char** argv) {
   int ground = renderer.registerMesh(buildGround(length));
   int road = renderer.registerMesh(buildRoad(length));
 
-  std::printf("context %s on %s, window %dx%d, vsync %s\n", window.gles() ? "GLES" : "GL core", window.driver().c_str(),
-              window.width(), window.height(), window.vsync() ? "on" : "off");
+  std::printf("context %s on %s, window %dx%d, vsync %s, anti-aliasing %s\n", window.gles() ? "GLES" : "GL core",
+              window.driver().c_str(), window.width(), window.height(), window.vsync() ? "on" : "off",
+              renderer.antiAliasingName().c_str());
   draw::DrawList list;
   std::vector<InputEvent> events;
   if (opt.showcase) {

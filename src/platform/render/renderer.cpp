@@ -233,6 +233,48 @@ out vec4 fragColour;
 void main() { fragColour = vColour; }
 )";
 
+// Anti-aliasing as a pass over the finished picture (when the driver offers no multisampling,
+// or when asked for): a triangle covering the screen, made from gl_VertexID.
+const char* kFullScreenVertex = R"(
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// FXAA, in a form cheap enough for a software rasteriser: five fetches (the pixel and its four
+// neighbours) give the local contrast and the gradient; a pixel on an edge is replaced by the
+// mean of two filtered taps along the edge, which reach up to eight pixels for edges near the
+// horizontal or the vertical, where stairs show most. Pixels with little contrast around them
+// keep their colour. The software rasteriser runs both sides of such choices for its blocks of
+// pixels, so every pixel pays for every tap: each one was weighed (see docs/rendering.md).
+const char* kFxaaFragment = R"(
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 fragColour;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  vec2 uv = gl_FragCoord.xy * uTexel;
+  vec3 rgbM = texelFetch(uScene, p, 0).rgb;
+  float lM = luma(rgbM);
+  float lN = luma(texelFetch(uScene, p + ivec2(0, 1), 0).rgb);
+  float lS = luma(texelFetch(uScene, p + ivec2(0, -1), 0).rgb);
+  float lE = luma(texelFetch(uScene, p + ivec2(1, 0), 0).rgb);
+  float lW = luma(texelFetch(uScene, p + ivec2(-1, 0), 0).rgb);
+  float lMin = min(lM, min(min(lN, lS), min(lE, lW)));
+  float lMax = max(lM, max(max(lN, lS), max(lE, lW)));
+  // Along the edge: the gradient turned a quarter; stretched so that its shorter side is one
+  // pixel, at most eight.
+  vec2 dir = vec2(lS - lN, lE - lW);
+  float reduce = max((lN + lS + lE + lW) * (0.25 / 8.0), 1.0 / 128.0);
+  dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
+  vec3 rgbA = 0.5 * (texture(uScene, uv + dir * (1.0 / 3.0 - 0.5)).rgb +
+                     texture(uScene, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+  fragColour = vec4(lMax - lMin < max(0.04, lMax * 0.1) ? rgbM : rgbA, 1.0);
+}
+)";
+
 std::string shaderHeader(bool gles) {
   if (!gles) return "#version 330 core\n";
   return "#version 300 es\nprecision highp float;\nprecision highp int;\n"
@@ -294,6 +336,10 @@ struct Frustum {
   }
 };
 
+// A model reaching farther than this from its origin (metres) is taken for ground under the
+// level: it is drawn after the rest of the opaque world.
+constexpr float kSpansLevel = 100.f;
+
 struct LitUniforms {
   GLint viewProj = -1, shadowMatrix = -1, shadowOn = -1, toLight = -1, lightColour = -1, ambient = -1, cameraPos = -1,
         fogColour = -1, fog = -1;
@@ -310,6 +356,10 @@ struct Renderer::Impl {
   int lastW = 0, lastH = 0;
   std::string fontPath;
   int shadowSize = 1024;
+  bool shadowsAllowed = true;
+  AntiAliasing aaAsked = AntiAliasing::Fxaa;
+  int samplesAsked = 0;
+  std::string aaName = "none";
 
   enum Lit { kParts, kMeshes, kModels, kPosedModels, kLitCount };
   std::array<GLuint, kLitCount> litProgram{};
@@ -319,6 +369,17 @@ struct Renderer::Impl {
   std::array<GLint, kDepthCount> depthViewProj{};
   GLuint overlayProgram = 0, skyProgram = 0;
   GLint overlayMatrix = -1, skyMatrix = -1;
+  // Anti-aliasing: the world is drawn into sceneFbo (multisampled for Msaa, a texture for
+  // Fxaa), then resolved or filtered into the window; the screen UI is drawn after that.
+  AntiAliasing aa = AntiAliasing::None;
+  int samples = 0;
+  GLuint sceneFbo = 0, sceneColour = 0, sceneDepth = 0;
+  int sceneW = 0, sceneH = 0;
+  bool resolveChecked = false;
+  GLuint fxaaProgram = 0, emptyVao = 0;
+  GLint fxaaTexel = -1;
+  std::string makeSceneTarget(int w, int h);
+  void releaseSceneTarget();
   static constexpr int kPoseTexWidth = 1024;
 
   struct GpuMesh {
@@ -341,6 +402,7 @@ struct Renderer::Impl {
     bool oneSided = false;  // has planes or quads, which must not be culled
     std::array<bool, draw::kMaxSlots> usesSlot{};
     float radius = 1.f;  // around the model's origin, covering every pose
+    bool spansLevel = false;  // ground and the like: drawn after everything else opaque
     GpuMesh merged;      // all parts in their rest pose, for instances that are not posed
     GpuMesh skinned;     // all parts about their own origins, placed by their pose matrices
   };
@@ -530,6 +592,58 @@ void Renderer::Impl::drawOverlay(const Mat4& matrix, GLuint program, GLint matri
 
 // ---------------------------------------------------------------------------------------------
 
+std::string Renderer::Impl::makeSceneTarget(int w, int h) {
+  releaseSceneTarget();
+  w = std::max(w, 1);
+  h = std::max(h, 1);
+  glGenFramebuffers(1, &sceneFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+  glGenRenderbuffers(1, &sceneDepth);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+  if (aa == AntiAliasing::Msaa) {
+    glGenRenderbuffers(1, &sceneColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneColour);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, w, h);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, sceneColour);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, w, h);
+  } else {
+    glGenTextures(1, &sceneColour);
+    glBindTexture(GL_TEXTURE_2D, sceneColour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColour, 0);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+  }
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE) {
+    releaseSceneTarget();
+    return "the anti-aliased frame buffer is not complete";
+  }
+  sceneW = w;
+  sceneH = h;
+  return {};
+}
+
+void Renderer::Impl::releaseSceneTarget() {
+  if (sceneFbo) glDeleteFramebuffers(1, &sceneFbo);
+  if (sceneDepth) glDeleteRenderbuffers(1, &sceneDepth);
+  if (sceneColour) {
+    if (aa == AntiAliasing::Msaa)
+      glDeleteRenderbuffers(1, &sceneColour);
+    else
+      glDeleteTextures(1, &sceneColour);
+  }
+  sceneFbo = sceneColour = sceneDepth = 0;
+  sceneW = sceneH = 0;
+}
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() { shutdown(); }
 
@@ -544,6 +658,16 @@ void Renderer::setFontPath(const std::string& path) {
 void Renderer::setShadowMapSize(int texels) {
   if (!impl_->ready) impl_->shadowSize = std::clamp(texels, 256, 4096);
 }
+
+void Renderer::setAntiAliasing(AntiAliasing mode, int samples) {
+  if (impl_->ready) return;
+  impl_->aaAsked = mode;
+  impl_->samplesAsked = samples;
+}
+
+std::string Renderer::antiAliasingName() const { return impl_->aaName; }
+
+void Renderer::setShadowsAllowed(bool allowed) { impl_->shadowsAllowed = allowed; }
 
 bool Renderer::hasFont() const { return impl_->font.loaded(); }
 
@@ -575,6 +699,33 @@ std::string Renderer::init(Window& window) {
       return e;
   if (std::string e = d.compile(d.overlayProgram, kOverlayVertex, kOverlayFragment, "", false); !e.empty()) return e;
   if (std::string e = d.compile(d.skyProgram, kOverlayVertex, kSkyFragment, "", false); !e.empty()) return e;
+  if (std::string e = d.compile(d.fxaaProgram, kFullScreenVertex, kFxaaFragment, "", false); !e.empty()) return e;
+  glGenVertexArrays(1, &d.emptyVao);
+  d.aa = d.aaAsked;
+  d.aaName = "none";
+  if (d.aa == AntiAliasing::Msaa) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    d.samples = std::min(d.samplesAsked > 1 ? d.samplesAsked : 4, static_cast<int>(most));
+    if (d.samples >= 2) {
+      d.aaName = "msaa " + std::to_string(d.samples) + "x";
+    } else {
+      d.aa = AntiAliasing::Fxaa;
+      d.aaName = "fxaa (the driver offers no multisampling)";
+    }
+  } else if (d.aa == AntiAliasing::Fxaa) {
+    d.aaName = "fxaa";
+  }
+  if (d.aa != AntiAliasing::None) {
+    if (std::string e = d.makeSceneTarget(d.windowW, d.windowH); !e.empty()) {
+      if (d.aa == AntiAliasing::Msaa) {  // multisampling offered but not for this target
+        d.aa = AntiAliasing::Fxaa;
+        d.aaName = "fxaa (" + e + ")";
+        e = d.makeSceneTarget(d.windowW, d.windowH);
+      }
+      if (!e.empty()) return e;
+    }
+  }
 
   auto loc = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
   for (size_t v = 0; v < Impl::kLitCount; ++v) {
@@ -591,6 +742,9 @@ std::string Renderer::init(Window& window) {
     glUseProgram(d.depthProgram[v]);
     glUniform1i(loc(d.depthProgram[v], "uPoses"), 4);
   }
+  d.fxaaTexel = loc(d.fxaaProgram, "uTexel");
+  glUseProgram(d.fxaaProgram);
+  glUniform1i(loc(d.fxaaProgram, "uScene"), 5);
   d.skyMatrix = loc(d.skyProgram, "uMatrix");
   d.overlayMatrix = loc(d.overlayProgram, "uMatrix");
   glUseProgram(d.overlayProgram);
@@ -712,6 +866,10 @@ void Renderer::shutdown() {
   for (GLuint p : d.depthProgram) glDeleteProgram(p);
   glDeleteProgram(d.overlayProgram);
   glDeleteProgram(d.skyProgram);
+  glDeleteProgram(d.fxaaProgram);
+  glDeleteVertexArrays(1, &d.emptyVao);
+  d.releaseSceneTarget();
+  d.fxaaProgram = d.emptyVao = 0;
   d.partBuffer = d.modelBuffer = d.shadowTex = d.shadowFbo = {};
   d.litProgram = {};
   d.fontTex = d.spriteTex = d.overlayVao = d.overlayVbo = 0;
@@ -761,6 +919,7 @@ int Renderer::registerModel(const ModelDef& def) {
     for (uint32_t idx : prim.indices) indices.push_back(first + idx);
   }
   m.radius = radius * 1.15f;  // room for the poses' bob and bounce
+  m.spansLevel = m.radius > kSpansLevel;
   m.merged = d.upload(baked, indices);
   m.skinned = d.upload(local, indices);
   m.restPose = static_cast<int>(d.restRows.size() / 3);
@@ -834,7 +993,7 @@ void Renderer::draw(const draw::DrawList& list) {
   f.y = std::floor(f.y / texel) * texel;
   const Mat4 lightViewProj = glm::ortho(f.x - R, f.x + R, f.y - R, f.y + R, -f.z - 120.f, -f.z + 120.f) * lightView;
   const Frustum lightBox(lightViewProj);
-  const bool shadows = light.shadows;
+  const bool shadows = light.shadows && d.shadowsAllowed;
 
   // Gather. An opaque model instance is one instance of its merged mesh, posed by its part
   // matrices in the pose texture; a see-through one is drawn part by part, to be sorted.
@@ -1003,9 +1162,13 @@ void Renderer::draw(const draw::DrawList& list) {
     glVertexAttrib4f(2, 1.f, 1.f, 1.f, 1.f);
     d.drawInstanced(d.primitives[p], parts, at * sizeof(PartEntry), kPartStride, 1, static_cast<int>(count), st);
   };
-  auto drawModels = [&](const std::vector<std::vector<ModelEntry>>& lists, const std::vector<size_t>& at, bool posed) {
+  // Which models a call draws: all, or only those smaller or larger than a level's ground.
+  enum class Sizes { All, Small, Large };
+  auto drawModels = [&](const std::vector<std::vector<ModelEntry>>& lists, const std::vector<size_t>& at, bool posed,
+                        Sizes sizes = Sizes::All) {
     for (size_t m = 0; m < lists.size(); ++m) {
       if (lists[m].empty()) continue;
+      if (sizes != Sizes::All && d.models[m].spansLevel != (sizes == Sizes::Large)) continue;
       cullUnlessOneSided(d.models[m].oneSided);
       d.drawInstanced(posed ? d.models[m].skinned : d.models[m].merged, merged, at[m] * sizeof(ModelEntry),
                       kModelStride, draw::kMaxSlots, static_cast<int>(lists[m].size()), st);
@@ -1044,10 +1207,17 @@ void Renderer::draw(const draw::DrawList& list) {
     drawModels(d.shadowPosed, shadowPosedAt, true);
     shadowPass = false;
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
-  // --- Main pass
+  // --- Main pass, into the anti-aliased target when there is one
+  if (d.aa != AntiAliasing::None && (d.sceneW != vw || d.sceneH != vh)) {
+    if (std::string e = d.makeSceneTarget(vw, vh); !e.empty()) {
+      std::fprintf(stderr, "botmarch: %s; drawing without anti-aliasing\n", e.c_str());
+      d.aa = AntiAliasing::None;
+      d.aaName = "none (" + e + ")";
+    }
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, d.aa != AntiAliasing::None ? d.sceneFbo : 0);
   glViewport(0, 0, vw, vh);
   const Vec4& sky = list.sky.clear;
   glClearColor(sky.x, sky.y, sky.z, 1.f);
@@ -1083,16 +1253,20 @@ void Renderer::draw(const draw::DrawList& list) {
   glEnable(GL_CULL_FACE);
   glCullFace(GL_BACK);
   glFrontFace(GL_CW);
-  // Models first, the ground after them, so that the depth test skips what models cover.
+  // Models first, then meshes (the road), then models that span the level (the ground), so
+  // that the depth test skips the pixels that nearer things already cover: the rasteriser
+  // shades what passes the test only, and the road covers half of the ground in view.
   glUseProgram(d.litProgram[Impl::kParts]);
   for (size_t p = 0; p < kPrimitiveCount; ++p) drawParts(p, opaqueAt[p], d.opaque[p].size());
   glUseProgram(d.litProgram[Impl::kModels]);
-  drawModels(d.opaqueModels, opaqueModelAt, false);
+  drawModels(d.opaqueModels, opaqueModelAt, false, Sizes::Small);
   glUseProgram(d.litProgram[Impl::kPosedModels]);
   drawModels(d.opaquePosed, opaquePosedAt, true);
   glUseProgram(d.litProgram[Impl::kMeshes]);
   for (size_t i = 0; i < meshDraws.size(); ++i)
     if (meshDraws[i].inView) drawMesh(i);
+  glUseProgram(d.litProgram[Impl::kModels]);
+  drawModels(d.opaqueModels, opaqueModelAt, false, Sizes::Large);
 
   // The sky after the opaque world, at the far plane: only uncovered pixels are shaded.
   glDepthMask(GL_FALSE);
@@ -1124,8 +1298,44 @@ void Renderer::draw(const draw::DrawList& list) {
   for (const draw::WorldText& t : list.texts) render::addWorldText(d.overlay, t, view, d.font);
   d.drawOverlay(viewProj, d.overlayProgram, d.overlayMatrix, st);
 
-  // Screen UI over everything, in list order.
+  // The world into the window: resolved from its samples, or filtered by FXAA. The UI is
+  // drawn after that, at the window's own resolution (its text and shapes smooth their own
+  // edges).
   glDisable(GL_DEPTH_TEST);
+  if (d.aa == AntiAliasing::Msaa) {
+    if (!d.resolveChecked)
+      while (glGetError() != GL_NO_ERROR) {
+      }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.sceneFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, vw, vh, 0, 0, vw, vh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // A driver may refuse to resolve into a window of another pixel format (GLES does):
+    // checked on the first frame, and then FXAA from the next frame on.
+    if (!d.resolveChecked) {
+      d.resolveChecked = true;
+      if (glGetError() != GL_NO_ERROR) {
+        d.releaseSceneTarget();
+        d.aa = AntiAliasing::Fxaa;
+        d.aaName = "fxaa (the driver cannot resolve samples into the window)";
+      }
+    }
+  } else if (d.aa == AntiAliasing::Fxaa) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDisable(GL_BLEND);
+    glUseProgram(d.fxaaProgram);
+    glUniform2f(d.fxaaTexel, 1.f / static_cast<float>(vw), 1.f / static_cast<float>(vh));
+    glActiveTexture(GL_TEXTURE5);
+    glBindTexture(GL_TEXTURE_2D, d.sceneColour);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(d.emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++st.drawCalls;
+    ++st.triangles;
+    glEnable(GL_BLEND);
+  }
+
+  // Screen UI over everything, in list order.
   d.overlay.clear();
   render::addUi(d.overlay, list.ui, d.font, d.sprites);
   d.drawOverlay(glm::ortho(0.f, static_cast<float>(vw), static_cast<float>(vh), 0.f, -1.f, 1.f), d.overlayProgram,
@@ -1135,6 +1345,16 @@ void Renderer::draw(const draw::DrawList& list) {
   glDisable(GL_BLEND);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+void Renderer::finish() {
+  if (impl_->ready) glFinish();
+}
+
+std::string Renderer::deviceName() const {
+  if (!impl_->ready) return {};
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  return name ? name : "";
 }
 
 std::vector<uint8_t> Renderer::readPixels(int& width, int& height) {

@@ -21,6 +21,11 @@ namespace bm {
 
 class Window;
 
+/// How edges are smoothed. Msaa draws the world into a multisampled frame buffer and resolves
+/// it; when the driver offers no multisampling it falls back to Fxaa, a post-process pass over
+/// the finished picture.
+enum class AntiAliasing { None, Fxaa, Msaa };
+
 struct MeshVertex {
   Vec3 position{0.f};
   Vec3 normal{0.f, 1.f, 0.f};
@@ -54,6 +59,13 @@ class Renderer {
   void setFontPath(const std::string& path);
   /// Shadow map size in texels (square); only before init. Default 1024.
   void setShadowMapSize(int texels);
+  /// Anti-aliasing (default Fxaa: the cheapest on a software rasteriser) and, for Msaa, the
+  /// samples a pixel asked for (0: 4, or fewer when the driver has fewer); only before init.
+  void setAntiAliasing(AntiAliasing mode, int samples = 0);
+  /// What init settled on, e.g. "msaa 4x", "fxaa (no multisampling)", "none".
+  std::string antiAliasingName() const;
+  /// With false no shadows are drawn, whatever the draw list asks for (for measuring).
+  void setShadowsAllowed(bool allowed);
 
   /// Sets up GL state, shaders, meshes, the font and the sprites for the window's current
   /// context. Returns an empty string, or why it failed. A missing font is not a failure:
@@ -71,6 +83,11 @@ class Renderer {
   void resize(int width, int height);
   void draw(const draw::DrawList& list);
   const RenderStats& stats() const { return stats_; }
+  /// Waits until the driver has finished every command given so far (for timing the
+  /// rasteriser in benchmarks; the game never needs it).
+  void finish();
+  /// The driver's name for the device it draws with (GL_RENDERER), after init.
+  std::string deviceName() const;
 
   /// The last frame drawn, RGBA8, top row first. Call after draw() and before the window's
   /// swap(), which leaves the back buffer undefined.
