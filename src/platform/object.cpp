@@ -32,7 +32,7 @@ std::string SceneObject::uniqueName() const { return name_ + "#" + std::to_strin
 void SceneObject::setLayer(int l) {
   l = (l < 0 || l > 31) ? 0 : l;
   if (l == layer_) return;
-  layer_ = l;
+  layer_ = static_cast<uint8_t>(l);
   engine_->noteLayerChange();
 }
 

@@ -192,7 +192,7 @@ class SceneObject : public EngineObject {
   uint64_t serial_ = 0;
   std::string name_;
   std::string tag_ = "Untagged";
-  int layer_ = 0;
+  uint8_t layer_ = 0;  // 0..31; a byte keeps the object within five cache lines of the pool
   bool activeSelf_ = true;
   bool prototype_;
   bool keepOnLoad_ = false;
