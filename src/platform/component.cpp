@@ -12,7 +12,8 @@ Component::~Component() {
 }
 
 void Component::endBodyRoutines() {
-  if (!bodyRoutines_.empty() && object_) object_->engine().routines().endRoutinesOfBody(*this);
+  if (routineLists_ && !routineLists_->bodies.empty() && object_)
+    object_->engine().routines().endRoutinesOfBody(*this);
 }
 
 const std::string& Component::typeName() const { return type_->name; }
@@ -50,7 +51,7 @@ Routine Component::StartRoutine(Routine r) { return object_->engine().routines()
 void Component::StopRoutine(const Routine& r) { object_->engine().routines().stop(r); }
 
 void Component::StopAllRoutines() {
-  if (!routines_.empty()) object_->engine().routines().stopAllOf(*this);
+  if (routineLists_ && !routineLists_->owned.empty()) object_->engine().routines().stopAllOf(*this);
 }
 
 bool Component::invoke(const std::string& operation) {

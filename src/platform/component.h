@@ -57,7 +57,7 @@ class Component : public EngineObject {
   /// Stops the routine behind the handle, whichever component it runs on. The handle stays set.
   void StopRoutine(const Routine& r);
   void StopAllRoutines();
-  size_t runningRoutineCount() const { return routines_.size(); }
+  size_t runningRoutineCount() const { return routineLists_ ? routineLists_->owned.size() : 0; }
 
   /// Calls a public operation of this component by name; false if it has none of that name.
   bool invoke(const std::string& operation);
@@ -100,8 +100,17 @@ class Component : public EngineObject {
   bool startQueued_ = false;
   unsigned hooks_ = 0;
   size_t updateSlot_ = SIZE_MAX;  // place in the engine's per-frame list
-  std::vector<std::shared_ptr<RoutineState>> routines_;       // started on this component (owner)
-  std::vector<std::weak_ptr<RoutineState>> bodyRoutines_;    // member coroutines of this component
+  // Made with the first routine: most components (ten thousand idle robots' among them)
+  // never run one, and two empty lists cost 48 bytes each.
+  struct RoutineLists {
+    std::vector<std::shared_ptr<RoutineState>> owned;  // started on this component (owner)
+    std::vector<std::weak_ptr<RoutineState>> bodies;   // member coroutines of this component
+  };
+  std::unique_ptr<RoutineLists> routineLists_;
+  RoutineLists& routineLists() {
+    if (!routineLists_) routineLists_ = std::make_unique<RoutineLists>();
+    return *routineLists_;
+  }
 };
 
 }  // namespace bm

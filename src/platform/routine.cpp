@@ -17,10 +17,11 @@ RoutineScheduler* gCurrent = nullptr;
 void RoutineState::leaveBody() {
   if (!body) return;
   // Entries of routines already freed go too: a body keeps only live routines on its list.
-  std::erase_if(body->bodyRoutines_, [&](const std::weak_ptr<RoutineState>& w) {
-    auto p = w.lock();
-    return !p || p.get() == this;
-  });
+  if (body->routineLists_)
+    std::erase_if(body->routineLists_->bodies, [&](const std::weak_ptr<RoutineState>& w) {
+      auto p = w.lock();
+      return !p || p.get() == this;
+    });
   body = nullptr;
 }
 
@@ -36,7 +37,7 @@ Routine Routine::promise_type::get_return_object() {
   state = s.get();
   if (body) {
     s->body = body;
-    body->bodyRoutines_.push_back(s);
+    body->routineLists().bodies.push_back(s);
   }
   return Routine(std::move(s));
 }
@@ -89,7 +90,7 @@ Routine RoutineScheduler::start(Component& owner, Routine r) {
   if (!obj || !obj->activeInHierarchy()) return r;  // an inactive object runs no routines
   s->started = true;
   s->owner = &owner;
-  owner.routines_.push_back(r.state_);
+  owner.routineLists().owned.push_back(r.state_);
   resume(r.state_);
   return r;
 }
@@ -141,11 +142,13 @@ void RoutineScheduler::finish(RoutineState& s) {
   if (s.finished) return;
   std::shared_ptr<RoutineState> hold;  // the owner's entry may be the last strong reference
   if (s.owner) {
-    auto& list = s.owner->routines_;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &s; });
-    if (it != list.end()) {
-      hold = std::move(*it);
-      list.erase(it);
+    if (s.owner->routineLists_) {
+      auto& list = s.owner->routineLists_->owned;
+      auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &s; });
+      if (it != list.end()) {
+        hold = std::move(*it);
+        list.erase(it);
+      }
     }
     s.owner = nullptr;
   }
@@ -186,15 +189,17 @@ void RoutineScheduler::stop(RoutineState* s) {
 }
 
 void RoutineScheduler::stopAllOf(Component& owner) {
-  auto list = owner.routines_;  // copy: finishing edits the owner's list
+  if (!owner.routineLists_) return;
+  auto list = owner.routineLists_->owned;  // copy: finishing edits the owner's list
   for (auto& s : list) stop(s.get());
 }
 
 void RoutineScheduler::endRoutinesOfBody(Component& body) {
   std::vector<std::shared_ptr<RoutineState>> list;  // finishing edits the body's list
-  for (auto& w : body.bodyRoutines_)
+  if (!body.routineLists_) return;
+  for (auto& w : body.routineLists_->bodies)
     if (auto s = w.lock()) list.push_back(std::move(s));
-  body.bodyRoutines_.clear();
+  body.routineLists_->bodies.clear();
   for (auto& s : list) {
     // A step that is running now would go on inside the freed body after this returns.
     assert(!s->running && "a component was destroyed from inside a step of its own routine");
