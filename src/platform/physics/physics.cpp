@@ -4,6 +4,7 @@
 
 #include "platform/object.h"
 #include "platform/physics/physics_world.h"
+#include "platform/prefetch.h"
 
 namespace bm {
 namespace {
@@ -349,11 +350,11 @@ void PhysicsSystem::physicsStep(float dt) {
   }
   const size_t n = order_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) __builtin_prefetch(order_[i + 2 * kAhead]);
+    if (i + 2 * kAhead < n) prefetch(order_[i + 2 * kAhead]);
     if (i + kAhead < n) {
       const Collider* next = order_[i + kAhead];
-      __builtin_prefetch(next->object());
-      __builtin_prefetch(next->rb_);
+      prefetch(next->object());
+      prefetch(next->rb_);
     }
     Collider* c = order_[i];
     if (c->isActiveAndEnabled()) sync(*c);
