@@ -246,7 +246,6 @@ void PhysicsSystem::add(Collider& c) {
   c.sentRadius_ = d.radius;
   c.sentHeight_ = d.height;
   colliders_[d.user] = &c;
-  c.joined_ = nextJoin_++;
   c.orderIndex_ = order_.size();
   order_.push_back(&c);
   if (d.motion == phys::Motion::Dynamic) listFree(c);
@@ -331,11 +330,12 @@ void PhysicsSystem::sync(Collider& c) {
   }
 }
 
-// Keeps free_ in the order the colliders joined (a body on a child of another follows it).
+// Keeps free_ in the order of order_ (a body on a child of another follows it); closing the
+// gaps of order_ keeps that order.
 void PhysicsSystem::listFree(Collider& c) {
   if (std::find(free_.begin(), free_.end(), &c) != free_.end()) return;
-  auto at = std::upper_bound(free_.begin(), free_.end(), c.joined_,
-                             [](uint64_t j, const Collider* x) { return j < x->joined_; });
+  auto at = std::upper_bound(free_.begin(), free_.end(), c.orderIndex_,
+                             [](size_t i, const Collider* x) { return i < x->orderIndex_; });
   free_.insert(at, &c);
 }
 
@@ -361,7 +361,7 @@ void PhysicsSystem::physicsStep(float dt) {
   }
   layerChangesSeen_ = engine_.layerChanges();
   world_->step(dt);
-  // Free bodies move their objects, in the order the colliders joined.
+  // Free bodies move their objects, in the order of order_.
   std::erase_if(free_, [](const Collider* c) { return c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic); });
   for (auto* c : free_) {
     if (!c->isActiveAndEnabled()) continue;

@@ -95,8 +95,7 @@ class Collider : public Component {
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
   Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
-  uint64_t joined_ = 0;      // when it joined the world: the system's order
-  size_t orderIndex_ = 0;    // its place in the system's list
+  size_t orderIndex_ = 0;    // its place in the system's list (the order it joined in)
 };
 
 class BoxCollider : public Collider {
@@ -219,7 +218,6 @@ class PhysicsSystem : public EngineSystem {
   std::vector<Collider*> order_;  // for a deterministic sync order; empty places are gaps_
   size_t gaps_ = 0;
   std::vector<Collider*> free_;   // the dynamic ones (perhaps no longer), in the same order
-  uint64_t nextJoin_ = 1;
   uint64_t layerChangesSeen_ = 0;  // the engine's count of layer changes at the last sync
   mutable std::vector<uint64_t> scratch_;
 };

@@ -111,16 +111,6 @@ bool boundsMeet(const Vec3& lo0, const Vec3& hi0, const Vec3& lo1, const Vec3& h
          lo1.z <= hi0.z;
 }
 
-// Trigger pairs need no contact points from the library's narrow phase; collectTouching tests
-// them itself.
-struct Dispatcher : btCollisionDispatcher {
-  using btCollisionDispatcher::btCollisionDispatcher;
-  bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
-    if ((a->getUserIndex2() | b->getUserIndex2()) & kTriggerBit) return false;
-    return btCollisionDispatcher::needsCollision(a, b);
-  }
-};
-
 struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
     if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask) ||
@@ -765,7 +755,7 @@ struct PhysicsWorld::Impl {
   std::array<uint32_t, kLayerCount> layerMask{};
   PairFilter filter;
   btDefaultCollisionConfiguration config{smallPools()};
-  Dispatcher dispatcher;
+  btCollisionDispatcher dispatcher;  // solid pairs only: a trigger in the library has no pairs
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
