@@ -34,7 +34,11 @@ bool Engine::hasCurrent() { return gCurrent != nullptr; }
 // ---- objects -------------------------------------------------------------------------------
 
 SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) {
-  objects_.push_back(std::make_unique<SceneObject>(*this, name, parent && parent->isPrototype()));
+  return createObject(SharedString(name), parent);
+}
+
+SceneObject* Engine::createObject(SharedString name, SceneObject* parent) {
+  objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name), parent && parent->isPrototype()));
   SceneObject* o = objects_.back().get();
   o->serial_ = ++lastSerial_;
   if (hold_ > 0 && !o->prototype_) {
@@ -52,7 +56,7 @@ SceneObject* Engine::createObject(const std::string& name, SceneObject* parent) 
 }
 
 SceneObject* Engine::createPrototype(const std::string& name, SceneObject* parent) {
-  objects_.push_back(std::make_unique<SceneObject>(*this, name, true));
+  objects_.push_back(std::make_unique<SceneObject>(*this, SharedString(name), true));
   SceneObject* o = objects_.back().get();
   o->serial_ = ++lastSerial_;
   if (parent) {
@@ -82,12 +86,11 @@ void Engine::setRoot(SceneObject* o, bool root) {
   if (!root && it != roots_.end()) roots_.erase(it);
 }
 
-namespace {
-void cloneTree(Engine& e, const SceneObject& src, SceneObject* parent, CloneMap& map,
-               std::vector<std::pair<const Component*, Component*>>& comps) {
-  SceneObject* dst = e.createObject(src.name(), parent);
+void Engine::cloneTree(const SceneObject& src, SceneObject* parent, CloneMap& map,
+                       std::vector<std::pair<const Component*, Component*>>& comps) {
+  SceneObject* dst = createObject(src.name_, parent);
   map.map[&src] = dst;
-  dst->setTag(src.tag());
+  dst->tag_ = src.tag_;
   dst->setLayer(src.layer());
   dst->copyLocalTransform(src);
   dst->setActive(src.activeSelf());
@@ -97,15 +100,14 @@ void cloneTree(Engine& e, const SceneObject& src, SceneObject* parent, CloneMap&
     map.map[c.get()] = nc;
     comps.emplace_back(c.get(), nc);
   }
-  for (auto* ch : src.children()) cloneTree(e, *ch, dst, map, comps);
+  for (auto* ch : src.children()) cloneTree(*ch, dst, map, comps);
 }
-}  // namespace
 
 SceneObject* Engine::instantiate(const SceneObject& original, SceneObject* parent) {
   holdCreation();
   CloneMap map;
   std::vector<std::pair<const Component*, Component*>> comps;
-  cloneTree(*this, original, parent, map, comps);
+  cloneTree(original, parent, map, comps);
   for (auto& [src, dst] : comps)
     for (auto& f : src->type().fields) f.copy(*dst, *src, map);
   SceneObject* root = static_cast<SceneObject*>(map.map[&original]);

@@ -181,6 +181,10 @@ class Engine {
  private:
   uint64_t layerChanges_ = 0;
   void destroyNow(const std::vector<SceneObject*>& tops);
+  SceneObject* createObject(SharedString name, SceneObject* parent);
+  /// Clones `src` and its subtree under `parent`; the clones share their originals' names and tags.
+  void cloneTree(const SceneObject& src, SceneObject* parent, CloneMap& map,
+                 std::vector<std::pair<const Component*, Component*>>& comps);
   /// The top-level objects that a level load replaces (those not kept on load).
   std::vector<SceneObject*> levelRoots() const;
   void unloadRoots(const std::vector<SceneObject*>& tops);

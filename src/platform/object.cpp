@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 #include <new>
 
@@ -15,8 +16,8 @@ namespace bm {
 void* SceneObject::operator new(size_t size) { return poolAllocate(size, 64); }
 void SceneObject::operator delete(void* p, size_t size) noexcept { poolFree(p, size, 64); }
 
-SceneObject::SceneObject(Engine& engine, std::string name, bool prototype)
-    : engine_(&engine), name_(std::move(name)), prototype_(prototype) {}
+SceneObject::SceneObject(Engine& engine, SharedString name, bool prototype)
+    : prototype_(prototype), engine_(&engine), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() {
   // One at a time, last first, so that a component's destructor sees only live siblings.
@@ -27,7 +28,7 @@ SceneObject::~SceneObject() {
   }
 }
 
-std::string SceneObject::uniqueName() const { return name_ + "#" + std::to_string(serial_); }
+std::string SceneObject::uniqueName() const { return name() + "#" + std::to_string(serial_); }
 
 void SceneObject::setLayer(int l) {
   l = (l < 0 || l > 31) ? 0 : l;
@@ -74,23 +75,31 @@ void SceneObject::refreshActive(bool parentActive) {
 // ---- transform -----------------------------------------------------------------------------
 
 // translate(p) * mat4_cast(q) * scale(s) and parent * local, written out for affine matrices:
-// the products by the zeros and ones of those matrices are left out. What they added could only
-// turn a zero's sign, and the ones that reach the results are kept (a -0 position reads +0,
-// as the full product made it).
+// the products by the zeros and ones of those matrices are left out, and so is the last row,
+// which stays 0, 0, 0, 1. What they added could only turn a zero's sign, and the ones that
+// reach the results are kept (a -0 position reads +0, as the full product made it).
 void SceneObject::computeWorld() const {
   const glm::mat3 r = glm::mat3_cast(localRot_);
-  Mat4 local(1.f);
-  for (int j = 0; j < 3; ++j) local[j] = Vec4(r[j] * localScale_[j], 0.f);
-  local[3] = Vec4(localPos_ + Vec3(0.f), 1.f);
+  glm::mat4x3 local;
+  for (int j = 0; j < 3; ++j) local[j] = r[j] * localScale_[j];
+  local[3] = localPos_ + Vec3(0.f);
   if (parent_) {
-    const Mat4& m = parent_->world_;
-    for (int j = 0; j < 3; ++j) world_[j] = m[0] * local[j].x + m[1] * local[j].y + m[2] * local[j].z;
+    const glm::mat4x3& m = parent_->world_;
+    const Vec3 zeros = parent_->lastRowZeros();
+    unsigned signs = 0;
+    for (int j = 0; j < 3; ++j) {
+      world_[j] = m[0] * local[j].x + m[1] * local[j].y + m[2] * local[j].z;
+      const float w = zeros.x * local[j].x + zeros.y * local[j].y + zeros.z * local[j].z;
+      signs |= static_cast<unsigned>(std::signbit(w)) << j;
+    }
+    lastRowSigns_ = static_cast<uint8_t>(signs);
     world_[3] = m[0] * local[3].x + m[1] * local[3].y + m[2] * local[3].z + m[3];
     worldRot_ = glm::normalize(parent_->worldRot_ * localRot_);
     worldScale_ = parent_->worldScale_ * localScale_;
     parentStamp_ = parent_->worldStamp_;
   } else {
     world_ = local;
+    lastRowSigns_ = 0;
     worldRot_ = localRot_;
     worldScale_ = localScale_;
   }
@@ -210,7 +219,7 @@ SceneObject* SceneObject::find(std::string_view path) const {
     }
     const SceneObject* next = nullptr;
     for (auto* c : at->children_)
-      if (c->name_ == part) {
+      if (c->name() == part) {
         next = c;
         break;
       }
@@ -232,8 +241,8 @@ bool SceneObject::isDescendantOf(const SceneObject* o) const {
 }
 
 std::string SceneObject::path() const {
-  std::string p = name_;
-  for (const SceneObject* a = parent_; a; a = a->parent_) p = a->name_ + "/" + p;
+  std::string p = name();
+  for (const SceneObject* a = parent_; a; a = a->parent_) p = a->name() + "/" + p;
   return p;
 }
 

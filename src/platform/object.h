@@ -14,6 +14,7 @@
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "platform/shared_string.h"
 
 namespace bm {
 
@@ -21,7 +22,7 @@ class Engine;
 
 class SceneObject : public EngineObject {
  public:
-  SceneObject(Engine& engine, std::string name, bool prototype);
+  SceneObject(Engine& engine, SharedString name, bool prototype);
   ~SceneObject() override;
   // Scene objects come from the engine's pools (pool.h) on cache lines of their own, side by
   // side in creation order: a robot and its row neighbours share pages and cache lines
@@ -31,16 +32,17 @@ class SceneObject : public EngineObject {
   static void operator delete(void* p, size_t size) noexcept;
 
   Engine& engine() const { return *engine_; }
-  const std::string& name() const { return name_; }
-  void setName(std::string n) { name_ = std::move(n); }
+  const std::string& name() const { return name_.str(); }
+  void setName(std::string n) { name_ = SharedString(std::move(n)); }
   /// Unique within its engine: 1 for the first object the engine made (template objects
   /// included), counting up in creation order; never reused.
   uint64_t serial() const { return serial_; }
   /// "<name>#<serial>", e.g. "Row#12": names this one object even where many share a path.
   std::string uniqueName() const;
-  const std::string& tag() const { return tag_; }
-  void setTag(std::string t) { tag_ = std::move(t); }
-  bool compareTag(std::string_view t) const { return tag_ == t; }
+  const std::string& tag() const { return tag_.str(); }
+  /// Every object with one tag shares that tag's string (SharedString::interned).
+  void setTag(std::string_view t) { tag_ = SharedString::interned(t); }
+  bool compareTag(std::string_view t) const { return tag_.str() == t; }
   int layer() const { return layer_; }
   void setLayer(int l);
 
@@ -76,7 +78,7 @@ class SceneObject : public EngineObject {
 
   Vec3 position() const {
     updateWorld();
-    return Vec3(world_[3]);
+    return world_[3];
   }
   void setPosition(const Vec3& p);
   Quat rotation() const {
@@ -95,7 +97,7 @@ class SceneObject : public EngineObject {
   /// position(), rotation() and lossyScale() from one check of the chain above.
   void worldPose(Vec3& p, Quat& q, Vec3& s) const {
     updateWorld();
-    p = Vec3(world_[3]);
+    p = world_[3];
     q = worldRot_;
     s = worldScale_;
   }
@@ -103,9 +105,10 @@ class SceneObject : public EngineObject {
   Vec3 forward() const { return rotation() * kForward; }
   Vec3 right() const { return rotation() * kRight; }
   Vec3 up() const { return rotation() * kUp; }
-  const Mat4& localToWorld() const {
+  Mat4 localToWorld() const {
     updateWorld();
-    return world_;
+    const Vec3 zeros = lastRowZeros();
+    return Mat4(Vec4(world_[0], zeros.x), Vec4(world_[1], zeros.y), Vec4(world_[2], zeros.z), Vec4(world_[3], 1.f));
   }
   Vec3 transformPoint(const Vec3& local) const;
   Vec3 inverseTransformPoint(const Vec3& world) const;
@@ -161,6 +164,10 @@ class SceneObject : public EngineObject {
   void markMoved() { localMoved_ = true; }
   void updateWorld() const;
   void computeWorld() const;
+  /// The first three entries of the world matrix's last row: zeros, with their signs.
+  Vec3 lastRowZeros() const {
+    return {(lastRowSigns_ & 1u) ? -0.f : 0.f, (lastRowSigns_ & 2u) ? -0.f : 0.f, (lastRowSigns_ & 4u) ? -0.f : 0.f};
+  }
   void refreshActive(bool parentActive);
   void addChild(SceneObject* c);
   void removeChild(SceneObject* c);
@@ -174,8 +181,17 @@ class SceneObject : public EngineObject {
   //
   // The fields that a move writes come first, in the object's first cache line (the pool
   // hands out slots aligned to one): turning a robot writes that line and reads nothing of it.
+  // The flags and the layer fill the bytes before parent_.
   bool activeInHierarchy_ = false;
   mutable bool localMoved_ = true;  // local transform (or parent) changed since the last compute
+  mutable uint8_t lastRowSigns_ = 0;  // see world_
+  bool activeSelf_ = true;
+  bool prototype_;
+  uint8_t layer_ = 0;  // 0..31
+  bool destroyRequested_ : 1 = false;
+  bool dying_ : 1 = false;
+  bool keepOnLoad_ : 1 = false;
+  bool held_ : 1 = false;  // made while creation calls were held back
   SceneObject* parent_ = nullptr;
   mutable uint64_t worldStamp_ = 0;   // times world_ was computed
   mutable uint64_t parentStamp_ = 0;  // the parent's worldStamp_ that world_ was computed from
@@ -185,20 +201,18 @@ class SceneObject : public EngineObject {
   Vec3 localScale_{1.f};
   mutable Vec3 worldScale_{1.f};
   mutable Quat worldRot_{1.f, 0.f, 0.f, 0.f};
-  mutable Mat4 world_{1.f};
+  // The affine world matrix without its last row: the columns of the rotated and scaled axes,
+  // then the position. The last row is 0, 0, 0, 1 but for the signs of its zeros, which the
+  // product with the parent's matrix gives them; a bit each in lastRowSigns_ keeps them, so
+  // that localToWorld() is the full product to the bit (an inverse can carry a zero's sign
+  // into a result).
+  mutable glm::mat4x3 world_{1.f};
 
   std::vector<SceneObject*> children_;
   Engine* engine_;
   uint64_t serial_ = 0;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  uint8_t layer_ = 0;  // 0..31; a byte keeps the object within five cache lines of the pool
-  bool activeSelf_ = true;
-  bool prototype_;
-  bool keepOnLoad_ = false;
-  bool destroyRequested_ = false;
-  bool dying_ = false;
-  bool held_ = false;  // made while creation calls were held back
+  SharedString name_;
+  SharedString tag_ = SharedString::untagged();
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -386,6 +386,36 @@ TEST_F(SceneTest, CloningRemapsReferencesInsideTheTree) {
   EXPECT_EQ(std::find(engine.roots().begin(), engine.roots().end(), t.root), engine.roots().end());
 }
 
+TEST_F(SceneTest, ClonesShareNamesAndTagsUntilOneIsRenamed) {
+  Result<> loaded = loadTemplate(engine, "unit");
+  ASSERT_TRUE(loaded) << loaded.message();
+  const SceneObject& original = *engine.templates().at("unit").root;
+  SceneObject* a = engine.instantiate(original, {1, 0, 0}, Quat{1, 0, 0, 0});
+  SceneObject* b = engine.instantiate(*a, {2, 0, 0}, Quat{1, 0, 0, 0});
+  SceneObject* made = engine.createObject("Unit");
+  made->setTag(std::string("Ro") + "bot");
+  // One string each for the name and the tag, whichever way an object got them.
+  for (const SceneObject* o : {a, b}) {
+    EXPECT_EQ(o->name().data(), original.name().data());
+    EXPECT_EQ(o->find("Effect")->name().data(), original.find("Effect")->name().data());
+    EXPECT_EQ(o->find("Effect")->tag(), "Untagged");
+  }
+  for (const SceneObject* o : {a, b, made}) EXPECT_EQ(o->tag().data(), original.tag().data());
+  // Renaming or retagging one leaves the others as they were.
+  a->setName("Scout");
+  b->setTag("Untagged");
+  struct Expected {
+    const SceneObject* o;
+    const char* name;
+    const char* tag;
+  };
+  for (const Expected& e : {Expected{a, "Scout", "Robot"}, {b, "Unit", "Untagged"}, {&original, "Unit", "Robot"}}) {
+    EXPECT_EQ(e.o->name(), e.name);
+    EXPECT_EQ(e.o->tag(), e.tag);
+  }
+  EXPECT_EQ(engine.find("Scout"), a);
+}
+
 TEST_F(SceneTest, ALevelSetsAReferenceItsTemplateLeavesEmpty) {
   Result<> loaded = loadLevelText(R"({"objects": [{"name": "A"},
       {"template": "post", "overrides": {"Sign": {"Needy": {"needed": "A"}}}}]})");
