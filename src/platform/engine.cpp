@@ -89,6 +89,10 @@ void Engine::setRoot(SceneObject* o, bool root) {
 void Engine::cloneTree(const SceneObject& src, SceneObject* parent, CloneMap& map,
                        std::vector<std::pair<const Component*, Component*>>& comps) {
   SceneObject* dst = createObject(src.name_, parent);
+  // Lists of their final length: grown one by one they would end with room for up to twice as
+  // many, in blocks of the next size up.
+  dst->components_.reserve(src.components_.size());
+  dst->children_.reserve(src.children_.size());
   map.map[&src] = dst;
   dst->tag_ = src.tag_;
   dst->setLayer(src.layer());
