@@ -28,11 +28,11 @@
 
 namespace bm::phys {
 
-enum class Shape { Box, Sphere, Capsule };
+enum class Shape : uint8_t { Box, Sphere, Capsule };
 /// Static: a collider without a rigid body (may still be moved by setPose).
 /// Kinematic: follows setPose targets and is never pushed; a solid one pushes dynamic bodies.
 /// Dynamic: simulated under forces, gravity and contacts.
-enum class Motion { Static, Kinematic, Dynamic };
+enum class Motion : uint8_t { Static, Kinematic, Dynamic };
 /// Force and Acceleration act over the next step (force in newtons, acceleration in m/s^2);
 /// Impulse (N s) and VelocityChange (m/s) change the velocity at once.
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
