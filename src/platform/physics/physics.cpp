@@ -48,6 +48,21 @@ BodyState bodyState(const Collider& c, Rigidbody* own) {
   return s;
 }
 
+// All the world is told about a collider's body, but for its mass and user.
+phys::BodyDesc descOf(const Collider& c, const BodyState& st, int shapeKind) {
+  phys::BodyDesc d;
+  d.shape = static_cast<phys::Shape>(shapeKind);
+  d.center = c.center;
+  d.isTrigger = c.isTrigger;
+  d.layer = c.object()->layer();
+  d.motion = st.motion;
+  d.useGravity = st.gravity;
+  d.interpolate = st.interpolate;
+  d.freezeRotation = st.freezeRotation;
+  d.group = st.group;
+  return d;
+}
+
 // A collider whose notifications may still be delivered.
 bool inPlay(const Collider& c) { return c.isActiveAndEnabled() && !c.object()->destroyRequested(); }
 
@@ -82,10 +97,7 @@ void Collider::onEnable() {
   } else {
     // A layer changed while the collider was away counts before the next step, as it does
     // for queries (see PhysicsSystem::overlapSphere).
-    if (object()->layer() != sentLayer_) {
-      system_->world().setLayer(body_, object()->layer());
-      sentLayer_ = object()->layer();
-    }
+    system_->world().setLayer(body_, object()->layer());
     system_->world().setEnabled(body_, true);
   }
 }
@@ -213,20 +225,10 @@ PhysicsSystem* PhysicsSystem::current() { return gCurrent; }
 
 void PhysicsSystem::add(Collider& c) {
   if (c.system_ || c.object()->isPrototype()) return;
-  phys::BodyDesc d;
-  d.shape = static_cast<phys::Shape>(c.shapeKind());
-  c.shapeSize(d.size, d.radius, d.height);
-  d.center = c.center;
-  d.isTrigger = c.isTrigger;
-  d.layer = c.object()->layer();
   Rigidbody* rb = c.rb_;
-  const BodyState st = bodyState(c, rb);
-  d.motion = st.motion;
+  phys::BodyDesc d = descOf(c, bodyState(c, rb), c.shapeKind());
+  c.shapeSize(d.size, d.radius, d.height);
   d.mass = rb ? std::max(rb->mass, 1e-4f) : 1.f;
-  d.useGravity = st.gravity;
-  d.interpolate = st.interpolate;
-  d.freezeRotation = st.freezeRotation;
-  d.group = st.group;
   d.user = userOf(c);
   SceneObject& o = *c.object();
   c.lastPos_ = o.position();
@@ -234,19 +236,8 @@ void PhysicsSystem::add(Collider& c) {
   c.lastScale_ = o.lossyScale();
   c.body_ = world_->create(d, c.lastPos_, c.lastRot_, c.lastScale_);
   c.system_ = this;
-  c.sentTrigger_ = d.isTrigger;
-  c.sentLayer_ = d.layer;
-  c.sentMotion_ = static_cast<int>(d.motion);
-  c.sentGravity_ = d.useGravity;
-  c.sentInterpolate_ = d.interpolate;
-  c.sentFreeze_ = d.freezeRotation;
-  c.sentGroup_ = d.group;
-  c.sentCenter_ = d.center;
-  c.sentSize_ = d.size;
-  c.sentRadius_ = d.radius;
-  c.sentHeight_ = d.height;
   colliders_[d.user] = &c;
-  c.orderIndex_ = order_.size();
+  c.orderIndex_ = uint32_t(order_.size());
   order_.push_back(&c);
   if (d.motion == phys::Motion::Dynamic) listFree(c);
   if (rb && rb->velocityPending_) {
@@ -272,51 +263,9 @@ void PhysicsSystem::sync(Collider& c) {
   SceneObject& o = *c.object();
   const BodyState st = bodyState(c, c.rb_);
   const phys::Motion motion = st.motion;
-  if (static_cast<int>(motion) != c.sentMotion_) {
-    world_->setMotion(c.body_, motion);
-    c.sentMotion_ = static_cast<int>(motion);
-    if (motion == phys::Motion::Dynamic) listFree(c);
-  }
-  if (st.gravity != c.sentGravity_) {
-    world_->setGravity(c.body_, st.gravity);
-    c.sentGravity_ = st.gravity;
-  }
-  if (st.interpolate != c.sentInterpolate_) {
-    world_->setInterpolate(c.body_, st.interpolate);
-    c.sentInterpolate_ = st.interpolate;
-  }
-  if (st.freezeRotation != c.sentFreeze_) {
-    world_->setFreezeRotation(c.body_, st.freezeRotation);
-    c.sentFreeze_ = st.freezeRotation;
-  }
-  if (st.group != c.sentGroup_) {
-    world_->setGroup(c.body_, st.group);
-    c.sentGroup_ = st.group;
-  }
-  if (c.isTrigger != c.sentTrigger_) {
-    world_->setTrigger(c.body_, c.isTrigger);
-    c.sentTrigger_ = c.isTrigger;
-  }
-  if (o.layer() != c.sentLayer_) {
-    world_->setLayer(c.body_, o.layer());
-    c.sentLayer_ = o.layer();
-  }
-  Vec3 size;
-  float radius, height;
-  c.shapeSize(size, radius, height);
-  if (size != c.sentSize_ || radius != c.sentRadius_ || height != c.sentHeight_ || c.center != c.sentCenter_) {
-    phys::BodyDesc d;
-    d.shape = static_cast<phys::Shape>(c.shapeKind());
-    d.size = size;
-    d.radius = radius;
-    d.height = height;
-    d.center = c.center;
-    world_->setShape(c.body_, d);
-    c.sentSize_ = size;
-    c.sentRadius_ = radius;
-    c.sentHeight_ = height;
-    c.sentCenter_ = c.center;
-  }
+  phys::BodyDesc d = descOf(c, st, c.shapeKind());
+  c.shapeSize(d.size, d.radius, d.height);
+  if (world_->update(c.body_, d) && motion == phys::Motion::Dynamic) listFree(c);
   // Static and kinematic bodies follow their object; a free body only when the game moved
   // the object itself since the last step (a teleport).
   Vec3 p, s;
@@ -341,20 +290,23 @@ void PhysicsSystem::listFree(Collider& c) {
 
 void PhysicsSystem::physicsStep(float dt) {
   // The colliders, their objects and bodies lie all over the heap: fetching the ones a few
-  // places ahead while this one is synced keeps the walk from waiting on memory.
+  // places ahead while this one is synced keeps the walk from waiting on memory. All of each:
+  // the sync reads an object's first line (its moves), its world pose and its layer, which
+  // lie in three different lines, and a collider's shape sizes follow its own fields.
   constexpr size_t kAhead = 4;
+  constexpr size_t kColliderBytes = std::max({sizeof(BoxCollider), sizeof(SphereCollider), sizeof(CapsuleCollider)});
   if (gaps_ > 0) {
     std::erase(order_, nullptr);
-    for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = i;
+    for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = uint32_t(i);
     gaps_ = 0;
   }
   const size_t n = order_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) prefetch(order_[i + 2 * kAhead]);
+    if (i + 2 * kAhead < n) prefetch(order_[i + 2 * kAhead], kColliderBytes);
     if (i + kAhead < n) {
       const Collider* next = order_[i + kAhead];
-      prefetch(next->object());
-      prefetch(next->rb_);
+      prefetch(next->object(), sizeof(SceneObject));
+      prefetch(next->rb_, sizeof(Rigidbody));
     }
     Collider* c = order_[i];
     if (c->isActiveAndEnabled()) sync(*c);
@@ -362,7 +314,7 @@ void PhysicsSystem::physicsStep(float dt) {
   layerChangesSeen_ = engine_.layerChanges();
   world_->step(dt);
   // Free bodies move their objects, in the order of order_.
-  std::erase_if(free_, [](const Collider* c) { return c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic); });
+  std::erase_if(free_, [&](const Collider* c) { return world_->motion(c->body_) != phys::Motion::Dynamic; });
   for (auto* c : free_) {
     if (!c->isActiveAndEnabled()) continue;
     Vec3 p;

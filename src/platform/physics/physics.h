@@ -79,23 +79,15 @@ class Collider : public Component {
   friend class Rigidbody;
   virtual int shapeKind() const = 0;  // phys::Shape
   virtual void shapeSize(Vec3& size, float& radius, float& height) const = 0;
+  // The world keeps what it was last told about the body (see PhysicsWorld::update).
   uint32_t body_ = 0;
+  uint32_t orderIndex_ = 0;  // its place in the system's list (the order it joined in)
   PhysicsSystem* system_ = nullptr;
-  // What the world was last told, to send only changes.
-  bool sentTrigger_ = false;
-  int sentLayer_ = 0;
-  int sentMotion_ = 0;
-  bool sentGravity_ = true;
-  bool sentInterpolate_ = false;
-  bool sentFreeze_ = false;
-  Vec3 sentCenter_{0.f}, sentSize_{0.f};
-  float sentRadius_ = 0.f, sentHeight_ = 0.f;
-  uint32_t sentGroup_ = 0;
+  Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
+  // The object's world pose at the last sync: a simulated body is placed only when it moved.
   Vec3 lastPos_{0.f};
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
-  Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
-  size_t orderIndex_ = 0;    // its place in the system's list (the order it joined in)
 };
 
 class BoxCollider : public Collider {

@@ -1223,6 +1223,23 @@ void PhysicsWorld::setGroup(BodyId id, uint32_t group) {
   });
 }
 
+bool PhysicsWorld::update(BodyId id, const BodyDesc& desc) {
+  const Impl::Body* b = impl_->get(id);
+  if (!b) return false;
+  const Impl::Desc& had = b->desc;
+  const bool moved = desc.motion != had.motion;
+  if (moved) setMotion(id, desc.motion);
+  if (desc.useGravity != had.useGravity) setGravity(id, desc.useGravity);
+  if (desc.interpolate != had.interpolate) setInterpolate(id, desc.interpolate);
+  if (desc.freezeRotation != had.freezeRotation) setFreezeRotation(id, desc.freezeRotation);
+  if (desc.group != had.group) setGroup(id, desc.group);
+  if (desc.isTrigger != had.isTrigger) setTrigger(id, desc.isTrigger);
+  if (desc.layer != had.layer) setLayer(id, desc.layer);
+  if (desc.shape != had.shape || desc.center != had.center || Impl::shapeSizes(desc) != had.size)
+    setShape(id, desc);
+  return moved;
+}
+
 bool PhysicsWorld::enabled(BodyId id) const {
   const Impl::Body* b = impl_->get(id);
   return b && b->desc.enabled;

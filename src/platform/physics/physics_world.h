@@ -114,6 +114,12 @@ class PhysicsWorld {
   void setShape(BodyId id, const BodyDesc& desc);
   /// A body that leaves or joins a group keeps its overlaps with bodies it may still pair with.
   void setGroup(BodyId id, uint32_t group);
+  /// Brings motion, gravity, interpolation, rotation freeze, group, trigger flag, layer and
+  /// shape (kind, center and the kind's sizes) to those of desc, in that order, each by its
+  /// setter above and only where it differs; enabled, mass and user stay. For a caller that
+  /// follows its own objects every step: one look at the body when nothing changed. True when
+  /// the motion changed.
+  bool update(BodyId id, const BodyDesc& desc);
 
   bool enabled(BodyId id) const;
   bool isTrigger(BodyId id) const;
