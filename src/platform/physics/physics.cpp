@@ -10,8 +10,6 @@ namespace bm {
 namespace {
 PhysicsSystem* gCurrent = nullptr;
 
-uint64_t userOf(const Collider& c) { return (static_cast<uint64_t>(c.generation()) << 32) | c.slot(); }
-
 // The Rigidbody of the nearest ancestor of `o`, not counting `o` itself.
 Rigidbody* ancestorBody(const SceneObject& o) {
   for (SceneObject* p = o.parent(); p; p = p->parent())
@@ -229,14 +227,22 @@ void PhysicsSystem::add(Collider& c) {
   phys::BodyDesc d = descOf(c, bodyState(c, rb), c.shapeKind());
   c.shapeSize(d.size, d.radius, d.height);
   d.mass = rb ? std::max(rb->mass, 1e-4f) : 1.f;
-  d.user = userOf(c);
+  if (freeHandles_.empty()) {
+    c.handle_ = uint32_t(handles_.size());
+    handles_.emplace_back();
+  } else {
+    c.handle_ = freeHandles_.back();
+    freeHandles_.pop_back();
+  }
+  Handle& h = handles_[c.handle_];
+  h.collider = &c;
+  d.user = (uint64_t(h.generation) << 32) | c.handle_;
   SceneObject& o = *c.object();
   c.lastPos_ = o.position();
   c.lastRot_ = o.rotation();
   c.lastScale_ = o.lossyScale();
   c.body_ = world_->create(d, c.lastPos_, c.lastRot_, c.lastScale_);
   c.system_ = this;
-  colliders_[d.user] = &c;
   c.orderIndex_ = uint32_t(order_.size());
   order_.push_back(&c);
   if (d.motion == phys::Motion::Dynamic) listFree(c);
@@ -249,7 +255,10 @@ void PhysicsSystem::add(Collider& c) {
 void PhysicsSystem::remove(Collider& c) {
   if (c.system_ != this) return;
   world_->destroy(c.body_);
-  colliders_.erase(userOf(c));
+  Handle& h = handles_[c.handle_];
+  h.collider = nullptr;
+  ++h.generation;
+  freeHandles_.push_back(c.handle_);
   // Its place stays empty until the next step closes the gaps: a level of ten thousand robots
   // going away would otherwise move the whole list once per collider.
   order_[c.orderIndex_] = nullptr;
@@ -341,8 +350,8 @@ void PhysicsSystem::deliverPair(uint64_t a, uint64_t b, bool trigger) {
   // Looked up afresh before every call: a handler may disable either collider, deactivate or
   // destroy its object, or add components, and what it took out of play hears no more.
   auto live = [&](uint64_t user) -> Collider* {
-    auto it = colliders_.find(user);
-    return it != colliders_.end() && inPlay(*it->second) ? it->second : nullptr;
+    Collider* c = colliderOf(user);
+    return c && inPlay(*c) ? c : nullptr;
   };
   for (int side = 0; side < 2; ++side) {
     const uint64_t self = side == 0 ? a : b, otherUser = side == 0 ? b : a;
@@ -371,6 +380,13 @@ void PhysicsSystem::deliverPair(uint64_t a, uint64_t b, bool trigger) {
   }
 }
 
+Collider* PhysicsSystem::colliderOf(uint64_t user) const {
+  const uint32_t at = uint32_t(user);
+  if (at >= handles_.size()) return nullptr;
+  const Handle& h = handles_[at];
+  return h.generation == uint32_t(user >> 32) ? h.collider : nullptr;
+}
+
 std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float radius, LayerMask mask) const {
   // The world holds the layers of the last step; a layer changed since then counts already,
   // so after any change ask for every layer and filter on the objects' current ones.
@@ -379,10 +395,8 @@ std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float ra
   world_->overlapSphere(center, radius, ask, scratch_);
   std::vector<Collider*> out;
   for (uint64_t u : scratch_) {
-    auto it = colliders_.find(u);
-    if (it == colliders_.end()) continue;
-    Collider* c = it->second;
-    if (c->isActiveAndEnabled() && mask.contains(c->object()->layer())) out.push_back(c);
+    Collider* c = colliderOf(u);
+    if (c && c->isActiveAndEnabled() && mask.contains(c->object()->layer())) out.push_back(c);
   }
   return out;
 }

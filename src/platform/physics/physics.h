@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/component.h"
@@ -88,6 +87,7 @@ class Collider : public Component {
   Vec3 lastPos_{0.f};
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
+  uint32_t handle_ = 0;  // its place in the system's handles, which make its body's user value
 };
 
 class BoxCollider : public Collider {
@@ -193,7 +193,7 @@ class PhysicsSystem : public EngineSystem {
   /// is in `mask`, triggers included, in the order the colliders were added to the world.
   std::vector<Collider*> overlapSphere(const Vec3& center, float radius, LayerMask mask) const;
   phys::PhysicsWorld& world() { return *world_; }
-  size_t colliderCount() const { return colliders_.size(); }
+  size_t colliderCount() const { return order_.size() - gaps_; }
 
  private:
   friend class Collider;
@@ -204,9 +204,18 @@ class PhysicsSystem : public EngineSystem {
   void listFree(Collider& c);
   void deliver();
   void deliverPair(uint64_t a, uint64_t b, bool trigger);
+  /// The collider whose body has this user value, if it is still in the system.
+  Collider* colliderOf(uint64_t user) const;
   Engine& engine_;
   std::unique_ptr<phys::PhysicsWorld> world_;
-  std::unordered_map<uint64_t, Collider*> colliders_;
+  // A body's user value is its collider's handle: the place here and that place's generation,
+  // which moves on when the collider leaves, so a value of a collider gone finds nothing.
+  struct Handle {
+    Collider* collider = nullptr;
+    uint32_t generation = 0;
+  };
+  std::vector<Handle> handles_;
+  std::vector<uint32_t> freeHandles_;
   std::vector<Collider*> order_;  // for a deterministic sync order; empty places are gaps_
   size_t gaps_ = 0;
   std::vector<Collider*> free_;   // the dynamic ones (perhaps no longer), in the same order
