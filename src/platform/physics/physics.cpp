@@ -227,16 +227,17 @@ void PhysicsSystem::add(Collider& c) {
   phys::BodyDesc d = descOf(c, bodyState(c, rb), c.shapeKind());
   c.shapeSize(d.size, d.radius, d.height);
   d.mass = rb ? std::max(rb->mass, 1e-4f) : 1.f;
+  uint32_t at;
   if (freeHandles_.empty()) {
-    c.handle_ = uint32_t(handles_.size());
+    at = uint32_t(handles_.size());
     handles_.emplace_back();
   } else {
-    c.handle_ = freeHandles_.back();
+    at = freeHandles_.back();
     freeHandles_.pop_back();
   }
-  Handle& h = handles_[c.handle_];
+  Handle& h = handles_[at];
   h.collider = &c;
-  d.user = (uint64_t(h.generation) << 32) | c.handle_;
+  d.user = (uint64_t(h.generation) << 32) | at;
   SceneObject& o = *c.object();
   c.lastPos_ = o.position();
   c.lastRot_ = o.rotation();
@@ -254,11 +255,12 @@ void PhysicsSystem::add(Collider& c) {
 
 void PhysicsSystem::remove(Collider& c) {
   if (c.system_ != this) return;
+  const uint32_t at = uint32_t(world_->user(c.body_));
   world_->destroy(c.body_);
-  Handle& h = handles_[c.handle_];
+  Handle& h = handles_[at];
   h.collider = nullptr;
   ++h.generation;
-  freeHandles_.push_back(c.handle_);
+  freeHandles_.push_back(at);
   // Its place stays empty until the next step closes the gaps: a level of ten thousand robots
   // going away would otherwise move the whole list once per collider.
   order_[c.orderIndex_] = nullptr;
@@ -299,11 +301,10 @@ void PhysicsSystem::listFree(Collider& c) {
 
 void PhysicsSystem::physicsStep(float dt) {
   // The colliders, their objects and bodies lie all over the heap: fetching the ones a few
-  // places ahead while this one is synced keeps the walk from waiting on memory. All of each:
-  // the sync reads an object's first line (its moves), its world pose and its layer, which
-  // lie in three different lines, and a collider's shape sizes follow its own fields.
+  // places ahead while this one is synced keeps the walk from waiting on memory. (Fetching
+  // every line of each, and from further ahead, was measured too: no faster on a quiet
+  // machine, slower on a busy one.)
   constexpr size_t kAhead = 4;
-  constexpr size_t kColliderBytes = std::max({sizeof(BoxCollider), sizeof(SphereCollider), sizeof(CapsuleCollider)});
   if (gaps_ > 0) {
     std::erase(order_, nullptr);
     for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = uint32_t(i);
@@ -311,11 +312,11 @@ void PhysicsSystem::physicsStep(float dt) {
   }
   const size_t n = order_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) prefetch(order_[i + 2 * kAhead], kColliderBytes);
+    if (i + 2 * kAhead < n) prefetch(order_[i + 2 * kAhead]);
     if (i + kAhead < n) {
       const Collider* next = order_[i + kAhead];
-      prefetch(next->object(), sizeof(SceneObject));
-      prefetch(next->rb_, sizeof(Rigidbody));
+      prefetch(next->object());
+      prefetch(next->rb_);
     }
     Collider* c = order_[i];
     if (c->isActiveAndEnabled()) sync(*c);

@@ -87,7 +87,6 @@ class Collider : public Component {
   Vec3 lastPos_{0.f};
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
-  uint32_t handle_ = 0;  // its place in the system's handles, which make its body's user value
 };
 
 class BoxCollider : public Collider {
@@ -208,8 +207,9 @@ class PhysicsSystem : public EngineSystem {
   Collider* colliderOf(uint64_t user) const;
   Engine& engine_;
   std::unique_ptr<phys::PhysicsWorld> world_;
-  // A body's user value is its collider's handle: the place here and that place's generation,
-  // which moves on when the collider leaves, so a value of a collider gone finds nothing.
+  // A body's user value is its collider's handle: the place here (the low 32 bits) and that
+  // place's generation, which moves on when the collider leaves, so that a value of a
+  // collider gone finds nothing.
   struct Handle {
     Collider* collider = nullptr;
     uint32_t generation = 0;
