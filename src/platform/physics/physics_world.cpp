@@ -293,9 +293,10 @@ struct PhysicsWorld::Impl {
   // The shape's placement.
   btTransform placement(const Body& b) const {
     if (b.obj) return b.obj->getWorldTransform();
-    if (b.heldPlacement) return heldPlacements.at(slotOf(b));
+    if (b.heldPlacement) return heldPlacementOf(b);
     return centreTransform(b, b.pos, b.rot);
   }
+  [[gnu::noinline]] btTransform heldPlacementOf(const Body& b) const { return heldPlacements.at(slotOf(b)); }
   // For a grid-only body, t is what centreTransform makes of its pos and rot.
   void place(Body& b, const btTransform& t) {
     if (b.obj)
@@ -650,21 +651,27 @@ struct PhysicsWorld::Impl {
 
   // Bounds of the body's shape as placed, padded by kBoundsPad.
   void boundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
-    // The shape's axes as the columns of m; from the quaternion itself for a grid-only body
-    // (its rounding differs from the library's in the last bits, which the pad covers).
+    // The shape's axes from the quaternion itself for a grid-only body (its rounding differs
+    // from the library's in the last bits, which the pad covers). A capsule, a robot of the
+    // army, needs only its axis, the local y: inline, the rest out of the way.
+    if (!b.obj && !b.heldPlacement && b.desc.shape == Shape::Capsule) {
+      const Vec3 c = b.pos + b.rot * b.offset;
+      const Quat& q = b.rot;
+      const Vec3 axis(2.f * (q.x * q.y - q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z),
+                      2.f * (q.y * q.z + q.w * q.x));
+      const Vec3 ext = glm::abs(axis) * b.dims.halfSeg + Vec3(b.dims.radius + kBoundsPad);
+      lo = c - ext;
+      hi = c + ext;
+      return;
+    }
+    placedBoundsOf(b, lo, hi);
+  }
+  [[gnu::noinline]] void placedBoundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
+    // The shape's axes as the columns of m.
     glm::mat3 m;
     Vec3 c;
     if (!b.obj && !b.heldPlacement) {
       c = b.pos + b.rot * b.offset;
-      if (b.desc.shape == Shape::Capsule) {  // only its axis, the local y
-        const Quat& q = b.rot;
-        const Vec3 axis(2.f * (q.x * q.y - q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z),
-                        2.f * (q.y * q.z + q.w * q.x));
-        const Vec3 ext = glm::abs(axis) * b.dims.halfSeg + Vec3(b.dims.radius + kBoundsPad);
-        lo = c - ext;
-        hi = c + ext;
-        return;
-      }
       m = glm::mat3_cast(b.rot);
     } else {
       const btTransform t = placement(b);
@@ -896,7 +903,10 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
     // the shape can be swapped without rebuilding the body's pairs.
     buildShape(b);
   }
-  place(b, centreTransform(b, pos, q));
+  if (b.obj)
+    b.obj->setWorldTransform(centreTransform(b, pos, q));
+  else
+    dropHeldPlacement(b);  // its placement is made from pos and rot from now on
   gridUpdate(b);
   if (b.desc.motion == Motion::Static) {
     // Static bodies sleep, so the step would not refresh their bounds.
