@@ -301,10 +301,10 @@ void PhysicsSystem::listFree(Collider& c) {
 
 void PhysicsSystem::physicsStep(float dt) {
   // The colliders, their objects and bodies lie all over the heap: fetching the ones a few
-  // places ahead while this one is synced keeps the walk from waiting on memory. (Fetching
-  // every line of each, and from further ahead, was measured too: no faster on a quiet
-  // machine, slower on a busy one.)
-  constexpr size_t kAhead = 4;
+  // places ahead while this one is synced keeps the walk from waiting on memory: twelve
+  // places (colliders 24) measured 1-2% faster than four for a marching army. Fetching every
+  // line of each was measured too: no faster on a quiet machine, slower on a busy one.
+  constexpr size_t kAhead = 12;
   if (gaps_ > 0) {
     std::erase(order_, nullptr);
     for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = uint32_t(i);
