@@ -653,9 +653,15 @@ struct PhysicsWorld::Impl {
   void boundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
     // The shape's axes from the quaternion itself for a grid-only body (its rounding differs
     // from the library's in the last bits, which the pad covers). A capsule, a robot of the
-    // army, needs only its axis, the local y: inline, the rest out of the way.
-    if (!b.obj && !b.heldPlacement && b.desc.shape == Shape::Capsule) {
+    // army, needs only its axis, the local y, and a sphere none: inline, boxes and bodies in
+    // the library out of the way.
+    if (!b.obj && !b.heldPlacement && b.desc.shape != Shape::Box) {
       const Vec3 c = b.pos + b.rot * b.offset;
+      if (b.desc.shape == Shape::Sphere) {
+        lo = c - Vec3(b.dims.radius) - Vec3(kBoundsPad);
+        hi = c + Vec3(b.dims.radius) + Vec3(kBoundsPad);
+        return;
+      }
       const Quat& q = b.rot;
       const Vec3 axis(2.f * (q.x * q.y - q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z),
                       2.f * (q.y * q.z + q.w * q.x));
