@@ -4,6 +4,7 @@
 #include "scratch_file.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,38 @@ TEST_F(PhysicsTest, PairKindsGiveTheirNotificationsOnce) {
       run(1);
     }
     EXPECT_EQ(events(), c.expected);
+  }
+}
+
+// The sync sends what changed on a collider since the last step, whatever it is.
+TEST_F(PhysicsTest, AColliderChangedInPlayCountsFromTheNextStep) {
+  struct ChangeCase {
+    const char* name;
+    Kind a;
+    Vec3 at;
+    int layer;
+    std::function<void(SceneObject&)> change;
+  };
+  auto sphereOf = [](SceneObject& o) { return o.getComponent<SphereCollider>(); };
+  const ChangeCase cases[] = {
+      {"radius grows", Kind::KinematicTrigger, {2, 0, 0}, 0, [&](SceneObject& o) { sphereOf(o)->radius = 1.6f; }},
+      {"centre moves", Kind::KinematicTrigger, {2, 0, 0}, 0, [&](SceneObject& o) { sphereOf(o)->center = {-1.2f, 0, 0}; }},
+      {"layer turns to one that meets", Kind::KinematicTrigger, {0.5f, 0, 0}, 6, [](SceneObject& o) { o.setLayer(0); }},
+      {"solid turns trigger", Kind::KinematicSolid, {0.5f, 0, 0}, 0, [&](SceneObject& o) { sphereOf(o)->isTrigger = true; }},
+      {"static turns kinematic", Kind::StaticTrigger, {0.5f, 0, 0}, 0,
+       [](SceneObject& o) { o.addComponent<Rigidbody>()->isKinematic = true; }},
+  };
+  for (const ChangeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine.unloadScene();
+    events().clear();
+    SceneObject* a = make("A", c.a, c.at, c.layer);
+    make("B", Kind::Static, {0, 0, 0}, 6);
+    run(2);
+    ASSERT_TRUE(events().empty());
+    c.change(*a);
+    run(1);
+    EXPECT_EQ(events(), (std::vector<std::string>{"A>B:trigger", "B>A:trigger"}));
   }
 }
 

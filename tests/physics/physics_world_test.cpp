@@ -692,6 +692,25 @@ TEST_F(PhysicsWorldTest, KinematicBodyTurnedDynamicFallsAndBackStops) {
   EXPECT_EQ(position(b).y, y);
 }
 
+// A trigger that stops being dynamic leaves the library's world for the grid: it stays where it
+// fell, for queries and for pairs, until it is placed again.
+TEST_F(PhysicsWorldTest, FallenTriggerTurnedKinematicStaysWhereItFell) {
+  BodyId b = add(sphere(0.5f, Motion::Dynamic, true), 1, {0.f, 5.f, 0.f});
+  run(30);
+  const float y = position(b).y;
+  ASSERT_LT(y, 4.f);
+  world->setMotion(b, Motion::Kinematic);
+  EXPECT_EQ(position(b).y, y);
+  EXPECT_EQ(query({0.f, y, 0.f}, 0.1f), Users{1});
+  EXPECT_EQ(query({0.f, 5.f, 0.f}, 0.1f), Users{});
+  add(sphere(0.5f), 2, {0.f, y - 0.9f, 0.f});  // a static solid just under it
+  run(1);
+  EXPECT_EQ(entries, (std::vector<Contact>{{1, 2}}));
+  world->setPose(b, {3.f, 5.f, 0.f}, kNoTurn, Vec3(1.f));
+  EXPECT_EQ(query({0.f, y, 0.f}, 0.1f), Users{});
+  EXPECT_EQ(query({3.f, 5.f, 0.f}, 0.1f), Users{1});
+}
+
 TEST_F(PhysicsWorldTest, GravityFlagHoldsADynamicBodyUp) {
   BodyId b = add(weightless(sphere(0.5f, Motion::Dynamic)), 1, {0.f, 5.f, 0.f});
   run(20);

@@ -10,8 +10,6 @@ namespace bm {
 namespace {
 PhysicsSystem* gCurrent = nullptr;
 
-uint64_t userOf(const Collider& c) { return (static_cast<uint64_t>(c.generation()) << 32) | c.slot(); }
-
 // The Rigidbody of the nearest ancestor of `o`, not counting `o` itself.
 Rigidbody* ancestorBody(const SceneObject& o) {
   for (SceneObject* p = o.parent(); p; p = p->parent())
@@ -48,6 +46,21 @@ BodyState bodyState(const Collider& c, Rigidbody* own) {
   return s;
 }
 
+// All the world is told about a collider's body, but for its mass and user.
+phys::BodyDesc descOf(const Collider& c, const BodyState& st, int shapeKind) {
+  phys::BodyDesc d;
+  d.shape = static_cast<phys::Shape>(shapeKind);
+  d.center = c.center;
+  d.isTrigger = c.isTrigger;
+  d.layer = c.object()->layer();
+  d.motion = st.motion;
+  d.useGravity = st.gravity;
+  d.interpolate = st.interpolate;
+  d.freezeRotation = st.freezeRotation;
+  d.group = st.group;
+  return d;
+}
+
 // A collider whose notifications may still be delivered.
 bool inPlay(const Collider& c) { return c.isActiveAndEnabled() && !c.object()->destroyRequested(); }
 
@@ -82,10 +95,7 @@ void Collider::onEnable() {
   } else {
     // A layer changed while the collider was away counts before the next step, as it does
     // for queries (see PhysicsSystem::overlapSphere).
-    if (object()->layer() != sentLayer_) {
-      system_->world().setLayer(body_, object()->layer());
-      sentLayer_ = object()->layer();
-    }
+    system_->world().setLayer(body_, object()->layer());
     system_->world().setEnabled(body_, true);
   }
 }
@@ -213,40 +223,28 @@ PhysicsSystem* PhysicsSystem::current() { return gCurrent; }
 
 void PhysicsSystem::add(Collider& c) {
   if (c.system_ || c.object()->isPrototype()) return;
-  phys::BodyDesc d;
-  d.shape = static_cast<phys::Shape>(c.shapeKind());
-  c.shapeSize(d.size, d.radius, d.height);
-  d.center = c.center;
-  d.isTrigger = c.isTrigger;
-  d.layer = c.object()->layer();
   Rigidbody* rb = c.rb_;
-  const BodyState st = bodyState(c, rb);
-  d.motion = st.motion;
+  phys::BodyDesc d = descOf(c, bodyState(c, rb), c.shapeKind());
+  c.shapeSize(d.size, d.radius, d.height);
   d.mass = rb ? std::max(rb->mass, 1e-4f) : 1.f;
-  d.useGravity = st.gravity;
-  d.interpolate = st.interpolate;
-  d.freezeRotation = st.freezeRotation;
-  d.group = st.group;
-  d.user = userOf(c);
+  uint32_t at;
+  if (freeHandles_.empty()) {
+    at = uint32_t(handles_.size());
+    handles_.emplace_back();
+  } else {
+    at = freeHandles_.back();
+    freeHandles_.pop_back();
+  }
+  Handle& h = handles_[at];
+  h.collider = &c;
+  d.user = (uint64_t(h.generation) << 32) | at;
   SceneObject& o = *c.object();
   c.lastPos_ = o.position();
   c.lastRot_ = o.rotation();
   c.lastScale_ = o.lossyScale();
   c.body_ = world_->create(d, c.lastPos_, c.lastRot_, c.lastScale_);
   c.system_ = this;
-  c.sentTrigger_ = d.isTrigger;
-  c.sentLayer_ = d.layer;
-  c.sentMotion_ = static_cast<int>(d.motion);
-  c.sentGravity_ = d.useGravity;
-  c.sentInterpolate_ = d.interpolate;
-  c.sentFreeze_ = d.freezeRotation;
-  c.sentGroup_ = d.group;
-  c.sentCenter_ = d.center;
-  c.sentSize_ = d.size;
-  c.sentRadius_ = d.radius;
-  c.sentHeight_ = d.height;
-  colliders_[d.user] = &c;
-  c.orderIndex_ = order_.size();
+  c.orderIndex_ = uint32_t(order_.size());
   order_.push_back(&c);
   if (d.motion == phys::Motion::Dynamic) listFree(c);
   if (rb && rb->velocityPending_) {
@@ -257,8 +255,12 @@ void PhysicsSystem::add(Collider& c) {
 
 void PhysicsSystem::remove(Collider& c) {
   if (c.system_ != this) return;
+  const uint32_t at = uint32_t(world_->user(c.body_));
   world_->destroy(c.body_);
-  colliders_.erase(userOf(c));
+  Handle& h = handles_[at];
+  h.collider = nullptr;
+  ++h.generation;
+  freeHandles_.push_back(at);
   // Its place stays empty until the next step closes the gaps: a level of ten thousand robots
   // going away would otherwise move the whole list once per collider.
   order_[c.orderIndex_] = nullptr;
@@ -272,51 +274,9 @@ void PhysicsSystem::sync(Collider& c) {
   SceneObject& o = *c.object();
   const BodyState st = bodyState(c, c.rb_);
   const phys::Motion motion = st.motion;
-  if (static_cast<int>(motion) != c.sentMotion_) {
-    world_->setMotion(c.body_, motion);
-    c.sentMotion_ = static_cast<int>(motion);
-    if (motion == phys::Motion::Dynamic) listFree(c);
-  }
-  if (st.gravity != c.sentGravity_) {
-    world_->setGravity(c.body_, st.gravity);
-    c.sentGravity_ = st.gravity;
-  }
-  if (st.interpolate != c.sentInterpolate_) {
-    world_->setInterpolate(c.body_, st.interpolate);
-    c.sentInterpolate_ = st.interpolate;
-  }
-  if (st.freezeRotation != c.sentFreeze_) {
-    world_->setFreezeRotation(c.body_, st.freezeRotation);
-    c.sentFreeze_ = st.freezeRotation;
-  }
-  if (st.group != c.sentGroup_) {
-    world_->setGroup(c.body_, st.group);
-    c.sentGroup_ = st.group;
-  }
-  if (c.isTrigger != c.sentTrigger_) {
-    world_->setTrigger(c.body_, c.isTrigger);
-    c.sentTrigger_ = c.isTrigger;
-  }
-  if (o.layer() != c.sentLayer_) {
-    world_->setLayer(c.body_, o.layer());
-    c.sentLayer_ = o.layer();
-  }
-  Vec3 size;
-  float radius, height;
-  c.shapeSize(size, radius, height);
-  if (size != c.sentSize_ || radius != c.sentRadius_ || height != c.sentHeight_ || c.center != c.sentCenter_) {
-    phys::BodyDesc d;
-    d.shape = static_cast<phys::Shape>(c.shapeKind());
-    d.size = size;
-    d.radius = radius;
-    d.height = height;
-    d.center = c.center;
-    world_->setShape(c.body_, d);
-    c.sentSize_ = size;
-    c.sentRadius_ = radius;
-    c.sentHeight_ = height;
-    c.sentCenter_ = c.center;
-  }
+  phys::BodyDesc d = descOf(c, st, c.shapeKind());
+  c.shapeSize(d.size, d.radius, d.height);
+  if (world_->update(c.body_, d) && motion == phys::Motion::Dynamic) listFree(c);
   // Static and kinematic bodies follow their object; a free body only when the game moved
   // the object itself since the last step (a teleport).
   Vec3 p, s;
@@ -341,11 +301,13 @@ void PhysicsSystem::listFree(Collider& c) {
 
 void PhysicsSystem::physicsStep(float dt) {
   // The colliders, their objects and bodies lie all over the heap: fetching the ones a few
-  // places ahead while this one is synced keeps the walk from waiting on memory.
-  constexpr size_t kAhead = 4;
+  // places ahead while this one is synced keeps the walk from waiting on memory: twelve
+  // places (colliders 24) measured 1-2% faster than four for a marching army. Fetching every
+  // line of each was measured too: no faster on a quiet machine, slower on a busy one.
+  constexpr size_t kAhead = 12;
   if (gaps_ > 0) {
     std::erase(order_, nullptr);
-    for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = i;
+    for (size_t i = 0; i < order_.size(); ++i) order_[i]->orderIndex_ = uint32_t(i);
     gaps_ = 0;
   }
   const size_t n = order_.size();
@@ -362,7 +324,7 @@ void PhysicsSystem::physicsStep(float dt) {
   layerChangesSeen_ = engine_.layerChanges();
   world_->step(dt);
   // Free bodies move their objects, in the order of order_.
-  std::erase_if(free_, [](const Collider* c) { return c->sentMotion_ != static_cast<int>(phys::Motion::Dynamic); });
+  std::erase_if(free_, [&](const Collider* c) { return world_->motion(c->body_) != phys::Motion::Dynamic; });
   for (auto* c : free_) {
     if (!c->isActiveAndEnabled()) continue;
     Vec3 p;
@@ -389,8 +351,8 @@ void PhysicsSystem::deliverPair(uint64_t a, uint64_t b, bool trigger) {
   // Looked up afresh before every call: a handler may disable either collider, deactivate or
   // destroy its object, or add components, and what it took out of play hears no more.
   auto live = [&](uint64_t user) -> Collider* {
-    auto it = colliders_.find(user);
-    return it != colliders_.end() && inPlay(*it->second) ? it->second : nullptr;
+    Collider* c = colliderOf(user);
+    return c && inPlay(*c) ? c : nullptr;
   };
   for (int side = 0; side < 2; ++side) {
     const uint64_t self = side == 0 ? a : b, otherUser = side == 0 ? b : a;
@@ -419,6 +381,13 @@ void PhysicsSystem::deliverPair(uint64_t a, uint64_t b, bool trigger) {
   }
 }
 
+Collider* PhysicsSystem::colliderOf(uint64_t user) const {
+  const uint32_t at = uint32_t(user);
+  if (at >= handles_.size()) return nullptr;
+  const Handle& h = handles_[at];
+  return h.generation == uint32_t(user >> 32) ? h.collider : nullptr;
+}
+
 std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float radius, LayerMask mask) const {
   // The world holds the layers of the last step; a layer changed since then counts already,
   // so after any change ask for every layer and filter on the objects' current ones.
@@ -427,10 +396,8 @@ std::vector<Collider*> PhysicsSystem::overlapSphere(const Vec3& center, float ra
   world_->overlapSphere(center, radius, ask, scratch_);
   std::vector<Collider*> out;
   for (uint64_t u : scratch_) {
-    auto it = colliders_.find(u);
-    if (it == colliders_.end()) continue;
-    Collider* c = it->second;
-    if (c->isActiveAndEnabled() && mask.contains(c->object()->layer())) out.push_back(c);
+    Collider* c = colliderOf(u);
+    if (c && c->isActiveAndEnabled() && mask.contains(c->object()->layer())) out.push_back(c);
   }
   return out;
 }

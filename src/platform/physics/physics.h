@@ -28,7 +28,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/component.h"
@@ -79,23 +78,15 @@ class Collider : public Component {
   friend class Rigidbody;
   virtual int shapeKind() const = 0;  // phys::Shape
   virtual void shapeSize(Vec3& size, float& radius, float& height) const = 0;
+  // The world keeps what it was last told about the body (see PhysicsWorld::update).
   uint32_t body_ = 0;
+  uint32_t orderIndex_ = 0;  // its place in the system's list (the order it joined in)
   PhysicsSystem* system_ = nullptr;
-  // What the world was last told, to send only changes.
-  bool sentTrigger_ = false;
-  int sentLayer_ = 0;
-  int sentMotion_ = 0;
-  bool sentGravity_ = true;
-  bool sentInterpolate_ = false;
-  bool sentFreeze_ = false;
-  Vec3 sentCenter_{0.f}, sentSize_{0.f};
-  float sentRadius_ = 0.f, sentHeight_ = 0.f;
-  uint32_t sentGroup_ = 0;
+  Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
+  // The object's world pose at the last sync: a simulated body is placed only when it moved.
   Vec3 lastPos_{0.f};
   Quat lastRot_{1.f, 0.f, 0.f, 0.f};
   Vec3 lastScale_{1.f};
-  Rigidbody* rb_ = nullptr;  // the Rigidbody on the collider's own object (kept by both components)
-  size_t orderIndex_ = 0;    // its place in the system's list (the order it joined in)
 };
 
 class BoxCollider : public Collider {
@@ -201,7 +192,7 @@ class PhysicsSystem : public EngineSystem {
   /// is in `mask`, triggers included, in the order the colliders were added to the world.
   std::vector<Collider*> overlapSphere(const Vec3& center, float radius, LayerMask mask) const;
   phys::PhysicsWorld& world() { return *world_; }
-  size_t colliderCount() const { return colliders_.size(); }
+  size_t colliderCount() const { return order_.size() - gaps_; }
 
  private:
   friend class Collider;
@@ -212,9 +203,19 @@ class PhysicsSystem : public EngineSystem {
   void listFree(Collider& c);
   void deliver();
   void deliverPair(uint64_t a, uint64_t b, bool trigger);
+  /// The collider whose body has this user value, if it is still in the system.
+  Collider* colliderOf(uint64_t user) const;
   Engine& engine_;
   std::unique_ptr<phys::PhysicsWorld> world_;
-  std::unordered_map<uint64_t, Collider*> colliders_;
+  // A body's user value is its collider's handle: the place here (the low 32 bits) and that
+  // place's generation, which moves on when the collider leaves, so that a value of a
+  // collider gone finds nothing.
+  struct Handle {
+    Collider* collider = nullptr;
+    uint32_t generation = 0;
+  };
+  std::vector<Handle> handles_;
+  std::vector<uint32_t> freeHandles_;
   std::vector<Collider*> order_;  // for a deterministic sync order; empty places are gaps_
   size_t gaps_ = 0;
   std::vector<Collider*> free_;   // the dynamic ones (perhaps no longer), in the same order

@@ -81,12 +81,16 @@ bool pairWanted(int a, int b) {
 }
 
 // Only bodies that the solver moves or pushes with need a rigid body.
-bool needsRigidBody(const BodyDesc& d) {
+template <class Desc>
+bool needsRigidBody(const Desc& d) {
   return d.motion == Motion::Dynamic || (d.motion == Motion::Kinematic && !d.isTrigger);
 }
 
 // Static and kinematic triggers are left out of the library altogether (see the top of the file).
-bool gridOnly(const BodyDesc& d) { return d.isTrigger && d.motion != Motion::Dynamic; }
+template <class Desc>
+bool gridOnly(const Desc& d) {
+  return d.isTrigger && d.motion != Motion::Dynamic;
+}
 
 // The grid: square cells on the ground plane (x, z), the size of two rows of the army. A body
 // spanning more cells than kMaxCells (the ground, a long wall) is kept in its layer's list of
@@ -145,57 +149,86 @@ struct PhysicsWorld::Impl {
     float halfSeg = 0.5f;  // capsule: half the length of its core segment
   };
 
+  // What a body keeps of its BodyDesc (the size of a desc that the world never reads again is
+  // not kept): the shape's own sizes in `size`, box: its full extents; sphere: x the radius;
+  // capsule: x the radius and y the height.
+  struct Desc {
+    Shape shape = Shape::Box;
+    Motion motion = Motion::Static;
+    uint8_t layer = 0;
+    bool isTrigger = false;
+    bool enabled = true;
+    bool useGravity = true;
+    bool interpolate = false;
+    bool freezeRotation = false;
+    uint32_t group = 0;
+    float mass = 1.f;
+    uint64_t user = 0;
+    Vec3 center{0.f};
+    Vec3 size{1.f};
+  };
+  static Vec3 shapeSizes(const BodyDesc& d) {
+    switch (d.shape) {
+      case Shape::Box: return d.size;
+      case Shape::Sphere: return Vec3(d.radius, 0.f, 0.f);
+      case Shape::Capsule: return Vec3(d.radius, d.height, 0.f);
+    }
+    return d.size;
+  }
+  static Desc keep(const BodyDesc& d) {
+    return {d.shape,       d.motion,      uint8_t(std::clamp(d.layer, 0, kLayerCount - 1)),
+            d.isTrigger,   d.enabled,     d.useGravity,
+            d.interpolate, d.freezeRotation, d.group,
+            d.mass,        d.user,        d.center,
+            shapeSizes(d)};
+  }
+
+  // One shape of a kind and size, shared by the bodies that have it.
+  using ShapeKey = std::array<uint32_t, 6>;
+  struct SharedShape {
+    std::unique_ptr<btCollisionShape> shape;
+    uint32_t users = 0;
+  };
+  using ShapeEntry = std::pair<const ShapeKey, SharedShape>;
+
+  // A body, laid out for the placement of every step: what setPose and the grid read first.
+  // A grid-only body (a static or kinematic trigger) has no placement of its own: it is made
+  // from pos, rot and offset whenever it is asked for, as centreTransform makes it. Dynamic
+  // bodies keep their pose before the step in `dynamicPrev`.
   struct Body {
     uint32_t generation = 1;
     bool live = false;
-    bool inWorld = false;  // in the library's world
-    bool queued = false;   // to be put in before the next step or query (see addPending)
+    bool inWorld = false;      // in the library's world
+    bool queued = false;       // to be put in before the next step or query (see addPending)
     bool boundsStale = false;  // moved since the broadphase last saw it
-    int dynamicIndex = -1;     // place in `dynamicSlots`
-    uint64_t serial = 0;       // creation order
-    BodyDesc desc;
+    bool inGrid = false;
+    bool large = false;
+    // A grid-only body whose placement came from the library (when it left it): kept in
+    // `heldPlacements` until it is placed again.
+    bool heldPlacement = false;
+    uint8_t gridLayer = 0;
+    Desc desc;
     Vec3 pos{0.f};  // last placement (static, kinematic)
     Quat rot{1.f, 0.f, 0.f, 0.f};
     Vec3 scale{1.f};
     Vec3 offset{0.f};  // shape centre from the object's origin, in local axes, scaled
     Dims dims;
-    Vec3 prevPos{0.f};  // dynamic: pose before the last step (interpolation)
-    Quat prevRot{1.f, 0.f, 0.f, 0.f};
-    Vec3 movedFrom{0.f};     // kinematic: placement before the moves since `movedAtStep`
-    uint64_t movedAtStep = 0;
-    std::shared_ptr<btCollisionShape> shape;  // declared first: outlives the object
-    // In the library's world: a btRigidBody when needsRigidBody. None for grid-only bodies.
-    std::unique_ptr<btCollisionObject> obj;
-    // Grid-only bodies: the shape's placement, made from pos and rot when first asked for
-    // after a move (most moves of a marching robot are never asked for).
-    mutable btTransform xf = btTransform::getIdentity();
-    mutable bool xfStale = false;
-    // In the grid: padded bounds, the cells they cover, place in the layer's lists.
-    bool inGrid = false;
-    bool large = false;
-    int gridLayer = 0;
-    int memberIndex = -1;
+    // In the grid: padded bounds and the cells they cover.
     int32_t cx0 = 0, cz0 = 0, cx1 = -1, cz1 = -1;
     Vec3 lo{0.f}, hi{0.f};
-    uint32_t visit = 0;  // the last grid query that met it
+    Vec3 movedFrom{0.f};  // kinematic: placement before the moves since `movedAtStep`
+    // The step count of those moves, modulo 2^32 (see kinematicVelocity).
+    uint32_t movedAtStep = 0;
+    uint32_t visit = 0;     // the last grid query that met it
+    int memberIndex = -1;   // place in the layer's members
+    int dynamicIndex = -1;  // place in `dynamicSlots` and `dynamicPrev`
+    uint64_t serial = 0;    // creation order
+    ShapeEntry* shape = nullptr;
+    // In the library's world: a btRigidBody when needsRigidBody. None for grid-only bodies.
+    std::unique_ptr<btCollisionObject> obj;
 
     btRigidBody* rb() const { return obj ? btRigidBody::upcast(obj.get()) : nullptr; }
-    const btTransform& placement() const {
-      if (obj) return obj->getWorldTransform();
-      if (xfStale) {
-        xf = btTransform(toBt(rot), toBt(pos + rot * offset));  // as centreTransform
-        xfStale = false;
-      }
-      return xf;
-    }
-    void place(const btTransform& t) {
-      if (obj) {
-        obj->setWorldTransform(t);
-      } else {
-        xf = t;
-        xfStale = false;
-      }
-    }
+    btCollisionShape* collisionShape() const { return shape->second.shape.get(); }
     // Kinematic bodies follow their targets; static ones never wake; dynamic ones as the
     // library says.
     bool awake() const {
@@ -257,6 +290,26 @@ struct PhysicsWorld::Impl {
     return btTransform(toBt(rot), toBt(pos + rot * b.offset));
   }
 
+  // The shape's placement.
+  btTransform placement(const Body& b) const {
+    if (b.obj) return b.obj->getWorldTransform();
+    if (b.heldPlacement) return heldPlacementOf(b);
+    return centreTransform(b, b.pos, b.rot);
+  }
+  [[gnu::noinline]] btTransform heldPlacementOf(const Body& b) const { return heldPlacements.at(slotOf(b)); }
+  // For a grid-only body, t is what centreTransform makes of its pos and rot.
+  void place(Body& b, const btTransform& t) {
+    if (b.obj)
+      b.obj->setWorldTransform(t);
+    else
+      dropHeldPlacement(b);
+  }
+  void dropHeldPlacement(Body& b) {
+    if (!b.heldPlacement) return;
+    heldPlacements.erase(slotOf(b));
+    b.heldPlacement = false;
+  }
+
   void objectPose(const Body& b, Vec3& pos, Quat& rot) const {
     if (b.desc.motion != Motion::Dynamic) {
       pos = b.pos;
@@ -270,7 +323,7 @@ struct PhysicsWorld::Impl {
 
   // The sizes of a shape of `d` under `scale`: only its own kind's sizes are set, the others
   // keep their defaults, so equal shapes have equal sizes bit for bit.
-  static Dims shapeDims(const BodyDesc& d, const Vec3& scale) {
+  static Dims shapeDims(const Desc& d, const Vec3& scale) {
     Dims dims;
     Vec3 s = glm::abs(scale);
     switch (d.shape) {
@@ -278,11 +331,11 @@ struct PhysicsWorld::Impl {
         dims.half = glm::max(glm::abs(d.size) * s * 0.5f, Vec3(kMinExtent));
         break;
       case Shape::Sphere:
-        dims.radius = std::max(std::abs(d.radius) * std::max({s.x, s.y, s.z}), kMinExtent);
+        dims.radius = std::max(std::abs(d.size.x) * std::max({s.x, s.y, s.z}), kMinExtent);
         break;
       case Shape::Capsule:
-        dims.radius = std::max(std::abs(d.radius) * std::max(s.x, s.z), kMinExtent);
-        dims.halfSeg = std::max(std::abs(d.height) * s.y - 2.f * dims.radius, 0.f) * 0.5f;
+        dims.radius = std::max(std::abs(d.size.x) * std::max(s.x, s.z), kMinExtent);
+        dims.halfSeg = std::max(std::abs(d.size.y) * s.y - 2.f * dims.radius, 0.f) * 0.5f;
         break;
     }
     return dims;
@@ -304,7 +357,7 @@ struct PhysicsWorld::Impl {
     return nullptr;
   }
 
-  static float minHalfExtent(const BodyDesc& d, const Dims& dims) {
+  static float minHalfExtent(const Desc& d, const Dims& dims) {
     if (d.shape == Shape::Box) return std::min({dims.half.x, dims.half.y, dims.half.z});
     return dims.radius;
   }
@@ -318,28 +371,33 @@ struct PhysicsWorld::Impl {
     const ShapeKey key = {uint32_t(b.desc.shape), std::bit_cast<uint32_t>(b.dims.half.x),
                           std::bit_cast<uint32_t>(b.dims.half.y), std::bit_cast<uint32_t>(b.dims.half.z),
                           std::bit_cast<uint32_t>(b.dims.radius), std::bit_cast<uint32_t>(b.dims.halfSeg)};
-    std::weak_ptr<btCollisionShape>& cached = shapes[key];
-    std::shared_ptr<btCollisionShape> next = cached.lock();
-    if (!next) {  // made only when no body has this shape yet
-      next = makeShape(b.desc.shape, b.dims);
-      cached = next;
-    }
+    ShapeEntry& next = *shapes.try_emplace(key).first;
+    if (!next.second.shape) next.second.shape = makeShape(b.desc.shape, b.dims);  // the first body of it
+    ++next.second.users;
     b.offset = b.desc.center * b.scale;
-    if (b.obj) b.obj->setCollisionShape(next.get());
-    b.shape = std::move(next);
+    if (b.obj) b.obj->setCollisionShape(next.second.shape.get());
+    releaseShape(b);
+    b.shape = &next;
+  }
+
+  void releaseShape(Body& b) {
+    if (!b.shape) return;
+    if (--b.shape->second.users == 0) shapes.erase(b.shape->first);
+    b.shape = nullptr;
   }
 
   // A new object of the type the desc needs, in the old one's place (out of the world).
   void makeObject(Body& b) {
-    btTransform t = b.placement();
+    btTransform t = placement(b);
+    dropHeldPlacement(b);
     if (needsRigidBody(b.desc)) {
-      btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.shape.get());
+      btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.collisionShape());
       auto rb = std::make_unique<btRigidBody>(info);
       rb->setSleepingThresholds(kSleepLinear, kSleepAngular);
       b.obj = std::move(rb);
     } else {
       b.obj = std::make_unique<btCollisionObject>();
-      b.obj->setCollisionShape(b.shape.get());
+      b.obj->setCollisionShape(b.collisionShape());
     }
     b.obj->setUserIndex(int(slotOf(b)));
     b.obj->setWorldTransform(t);
@@ -347,12 +405,13 @@ struct PhysicsWorld::Impl {
 
   // Object type, flags, mass, activation and gravity for the current desc, out of the world.
   void applyKind(Body& b) {
-    const BodyDesc& d = b.desc;
+    const Desc& d = b.desc;
     listDynamic(b, d.motion == Motion::Dynamic);
     if (gridOnly(d)) {
       if (b.obj) {
-        b.xf = b.obj->getWorldTransform();
-        b.xfStale = false;
+        // Where the library had it, to the last bit, until it is placed again.
+        heldPlacements.insert_or_assign(slotOf(b), b.obj->getWorldTransform());
+        b.heldPlacement = true;
         b.obj.reset();
       }
       return;
@@ -402,7 +461,7 @@ struct PhysicsWorld::Impl {
     btRigidBody* rb = b.rb();
     float mass = b.desc.mass > 0.f ? b.desc.mass : 1.f;
     btVector3 inertia;
-    b.shape->calculateLocalInertia(mass, inertia);
+    b.collisionShape()->calculateLocalInertia(mass, inertia);
     rb->setMassProps(mass, inertia);
     rb->updateInertiaTensor();
     float h = minHalfExtent(b.desc, b.dims);
@@ -433,13 +492,17 @@ struct PhysicsWorld::Impl {
   void listDynamic(Body& b, bool on) {
     if (on == (b.dynamicIndex >= 0)) return;
     if (on) {
+      // A body becomes dynamic where it was last placed.
       b.dynamicIndex = int(dynamicSlots.size());
       dynamicSlots.push_back(slotOf(b));
+      dynamicPrev.push_back({b.pos, b.rot});
     } else {
       uint32_t last = dynamicSlots.back();
       dynamicSlots[size_t(b.dynamicIndex)] = last;
+      dynamicPrev[size_t(b.dynamicIndex)] = dynamicPrev.back();
       bodies[last].dynamicIndex = b.dynamicIndex;
       dynamicSlots.pop_back();
+      dynamicPrev.pop_back();
       b.dynamicIndex = -1;
     }
   }
@@ -523,7 +586,7 @@ struct PhysicsWorld::Impl {
   void wakeAround(const Body& b) {
     if (!b.inWorld || dynamicSlots.empty()) return;
     btVector3 lo, hi;
-    b.shape->getAabb(b.placement(), lo, hi);
+    b.collisionShape()->getAabb(placement(b), lo, hi);
     struct Wake : btBroadphaseAabbCallback {
       const btCollisionObject* self = nullptr;
       bool process(const btBroadphaseProxy* p) override {
@@ -588,25 +651,36 @@ struct PhysicsWorld::Impl {
 
   // Bounds of the body's shape as placed, padded by kBoundsPad.
   void boundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
-    // The shape's axes as the columns of m; from the quaternion itself for a grid-only body
-    // that moved (its rounding differs from the library's in the last bits, which the pad
-    // covers).
-    glm::mat3 m;
-    Vec3 c;
-    if (!b.obj && b.xfStale) {
-      c = b.pos + b.rot * b.offset;
-      if (b.desc.shape == Shape::Capsule) {  // only its axis, the local y
-        const Quat& q = b.rot;
-        const Vec3 axis(2.f * (q.x * q.y - q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z),
-                        2.f * (q.y * q.z + q.w * q.x));
-        const Vec3 ext = glm::abs(axis) * b.dims.halfSeg + Vec3(b.dims.radius + kBoundsPad);
-        lo = c - ext;
-        hi = c + ext;
+    // The shape's axes from the quaternion itself for a grid-only body (its rounding differs
+    // from the library's in the last bits, which the pad covers). A capsule, a robot of the
+    // army, needs only its axis, the local y, and a sphere none: inline, boxes and bodies in
+    // the library out of the way.
+    if (!b.obj && !b.heldPlacement && b.desc.shape != Shape::Box) {
+      const Vec3 c = b.pos + b.rot * b.offset;
+      if (b.desc.shape == Shape::Sphere) {
+        lo = c - Vec3(b.dims.radius) - Vec3(kBoundsPad);
+        hi = c + Vec3(b.dims.radius) + Vec3(kBoundsPad);
         return;
       }
+      const Quat& q = b.rot;
+      const Vec3 axis(2.f * (q.x * q.y - q.w * q.z), 1.f - 2.f * (q.x * q.x + q.z * q.z),
+                      2.f * (q.y * q.z + q.w * q.x));
+      const Vec3 ext = glm::abs(axis) * b.dims.halfSeg + Vec3(b.dims.radius + kBoundsPad);
+      lo = c - ext;
+      hi = c + ext;
+      return;
+    }
+    placedBoundsOf(b, lo, hi);
+  }
+  [[gnu::noinline]] void placedBoundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
+    // The shape's axes as the columns of m.
+    glm::mat3 m;
+    Vec3 c;
+    if (!b.obj && !b.heldPlacement) {
+      c = b.pos + b.rot * b.offset;
       m = glm::mat3_cast(b.rot);
     } else {
-      const btTransform& t = b.placement();
+      const btTransform t = placement(b);
       const btMatrix3x3& bm = t.getBasis();
       for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) m[j][i] = bm[i][j];
@@ -742,7 +816,9 @@ struct PhysicsWorld::Impl {
 
   Vec3 kinematicVelocity(const Body& b) const {
     // Moves made before the last step, or since it: the speed of that move over one step.
-    if (b.movedAtStep + 1 < stepCount || lastDt <= 0.f) return Vec3(0.f);
+    // (The step count is kept modulo 2^32: a body left alone for 2^32 steps, two years of
+    // play, would show its last move again.)
+    if (uint32_t(stepCount) - b.movedAtStep > 1u || lastDt <= 0.f) return Vec3(0.f);
     return (b.pos - b.movedFrom) / lastDt;
   }
 
@@ -760,15 +836,21 @@ struct PhysicsWorld::Impl {
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world;
 
+  // Shapes by kind and size, bit for bit (a kind's unused sizes stay at their defaults); before
+  // the bodies, which use them.
+  std::map<ShapeKey, SharedShape> shapes;
   std::vector<Body> bodies;
   std::array<LayerGrid, kLayerCount> grid;
   uint32_t visitStamp = 0;
-  // Shapes by kind and size, bit for bit (a kind's unused sizes stay at their defaults).
-  using ShapeKey = std::array<uint32_t, 6>;
-  std::map<ShapeKey, std::weak_ptr<btCollisionShape>> shapes;
+  std::unordered_map<uint32_t, btTransform> heldPlacements;  // by slot, see Body::heldPlacement
   std::vector<uint32_t> freeSlots;
   std::vector<uint32_t> pending;  // slots of queued bodies (some may have left the queue)
   std::vector<uint32_t> dynamicSlots;
+  struct Pose {
+    Vec3 pos;
+    Quat rot;
+  };
+  std::vector<Pose> dynamicPrev;  // dynamic bodies' poses before the last step, as dynamicSlots
   uint64_t nextSerial = 1;
   size_t liveCount = 0;
   uint64_t stepCount = 0;
@@ -799,8 +881,9 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
   bool rescaled = scale != b.scale;
   if (b.desc.motion == Motion::Dynamic) {
     // A teleport: the body keeps its velocity and starts its interpolation afresh.
-    b.pos = b.prevPos = pos;
-    b.rot = b.prevRot = q;
+    b.pos = pos;
+    b.rot = q;
+    dynamicPrev[size_t(b.dynamicIndex)] = {pos, q};
     if (rescaled) {
       b.scale = scale;
       buildShape(b);
@@ -813,9 +896,9 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
     return;
   }
   if (pos == b.pos && q == b.rot && !rescaled) return;
-  if (b.desc.motion == Motion::Kinematic && b.movedAtStep != stepCount) {
+  if (b.desc.motion == Motion::Kinematic && b.movedAtStep != uint32_t(stepCount)) {
     b.movedFrom = b.pos;
-    b.movedAtStep = stepCount;
+    b.movedAtStep = uint32_t(stepCount);
   }
   if (b.desc.motion == Motion::Static) wakeAround(b);
   b.pos = pos;
@@ -827,9 +910,9 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
     buildShape(b);
   }
   if (b.obj)
-    b.place(centreTransform(b, pos, q));
+    b.obj->setWorldTransform(centreTransform(b, pos, q));
   else
-    b.xfStale = true;
+    dropHeldPlacement(b);  // its placement is made from pos and rot from now on
   gridUpdate(b);
   if (b.desc.motion == Motion::Static) {
     // Static bodies sleep, so the step would not refresh their bounds.
@@ -843,7 +926,7 @@ void PhysicsWorld::Impl::setPose(Body& b, const Vec3& pos, const Quat& rot, cons
 }
 
 PlacedShape PhysicsWorld::Impl::placed(const Body& b) const {
-  const btTransform& t = b.placement();
+  const btTransform t = placement(b);
   Vec3 c = fromBt(t.getOrigin());
   Quat q = fromBt(t.getRotation());
   switch (b.desc.shape) {
@@ -942,9 +1025,9 @@ void PhysicsWorld::Impl::step(float dt) {
   // The step refreshes the bounds of every awake body, which all moved ones are.
   for (uint32_t s : stale) bodies[s].boundsStale = false;
   stale.clear();
-  for (uint32_t s : dynamicSlots) {
-    Body& b = bodies[s];
-    if (b.desc.interpolate) objectPose(b, b.prevPos, b.prevRot);
+  for (size_t i = 0; i < dynamicSlots.size(); ++i) {
+    const Body& b = bodies[dynamicSlots[i]];
+    if (b.desc.interpolate) objectPose(b, dynamicPrev[i].pos, dynamicPrev[i].rot);
   }
   world.stepSimulation(dt, 0, dt);
   ++stepCount;
@@ -999,15 +1082,13 @@ BodyId PhysicsWorld::create(const BodyDesc& desc, const Vec3& pos, const Quat& r
   Impl::Body& b = w.bodies[slot];
   b.live = true;
   b.serial = w.nextSerial++;
-  b.desc = desc;
-  b.desc.layer = std::clamp(desc.layer, 0, kLayerCount - 1);
-  b.pos = b.prevPos = b.movedFrom = pos;
-  b.rot = b.prevRot = glm::normalize(rot);
+  b.desc = Impl::keep(desc);
+  b.pos = b.movedFrom = pos;
+  b.rot = glm::normalize(rot);
   b.movedAtStep = 0;
   b.scale = scale;
   b.obj.reset();
   w.buildShape(b);
-  b.xf = w.centreTransform(b, b.pos, b.rot);
   w.applyKind(b);
   if (b.desc.enabled) w.addToWorld(b);
   ++w.liveCount;
@@ -1022,7 +1103,8 @@ void PhysicsWorld::destroy(BodyId id) {
   w.forgetPairs(*b);
   w.listDynamic(*b, false);
   b->obj.reset();
-  b->shape.reset();
+  w.dropHeldPlacement(*b);
+  w.releaseShape(*b);
   b->live = false;
   b->boundsStale = false;
   b->generation = b->generation == kMaxGeneration ? 1 : b->generation + 1;
@@ -1045,9 +1127,10 @@ void PhysicsWorld::interpolatedPose(BodyId id, float alpha, Vec3& pos, Quat& rot
   if (!b) return;
   impl_->objectPose(*b, pos, rot);
   if (b->desc.interpolate && b->desc.motion == Motion::Dynamic) {
+    const Impl::Pose& prev = impl_->dynamicPrev[size_t(b->dynamicIndex)];
     float t = clamp01(alpha);
-    pos = b->prevPos + (pos - b->prevPos) * t;
-    rot = glm::slerp(b->prevRot, rot, t);
+    pos = prev.pos + (pos - prev.pos) * t;
+    rot = glm::slerp(prev.rot, rot, t);
   }
 }
 
@@ -1093,8 +1176,7 @@ void PhysicsWorld::setMotion(BodyId id, Motion motion) {
   if (!b || b->desc.motion == motion) return;
   // The pose the body had is where it goes on from.
   w.objectPose(*b, b->pos, b->rot);
-  b->prevPos = b->movedFrom = b->pos;
-  b->prevRot = b->rot;
+  b->movedFrom = b->pos;
   w.reinsert(*b, [&](Impl::Body& x) {
     x.desc.motion = motion;
     w.applyKind(x);
@@ -1120,7 +1202,10 @@ void PhysicsWorld::setInterpolate(BodyId id, bool interpolate) {
   Impl::Body* b = impl_->get(id);
   if (!b || b->desc.interpolate == interpolate) return;
   b->desc.interpolate = interpolate;
-  impl_->objectPose(*b, b->prevPos, b->prevRot);
+  if (b->dynamicIndex >= 0) {
+    Impl::Pose& prev = impl_->dynamicPrev[size_t(b->dynamicIndex)];
+    impl_->objectPose(*b, prev.pos, prev.rot);
+  }
 }
 
 void PhysicsWorld::setShape(BodyId id, const BodyDesc& desc) {
@@ -1133,15 +1218,13 @@ void PhysicsWorld::setShape(BodyId id, const BodyDesc& desc) {
   w.reinsert(*b, [&](Impl::Body& x) {
     x.desc.shape = desc.shape;
     x.desc.center = desc.center;
-    x.desc.size = desc.size;
-    x.desc.radius = desc.radius;
-    x.desc.height = desc.height;
+    x.desc.size = Impl::shapeSizes(desc);
     w.buildShape(x);
     if (x.desc.motion == Motion::Dynamic) {
       w.applyMass(x);
       x.rb()->setCenterOfMassTransform(w.centreTransform(x, pos, rot));
     } else {
-      x.place(w.centreTransform(x, pos, rot));
+      w.place(x, w.centreTransform(x, pos, rot));
     }
   });
 }
@@ -1154,6 +1237,23 @@ void PhysicsWorld::setGroup(BodyId id, uint32_t group) {
     x.desc.group = group;
     if (x.obj) x.obj->setUserIndex3(int(group));
   });
+}
+
+bool PhysicsWorld::update(BodyId id, const BodyDesc& desc) {
+  const Impl::Body* b = impl_->get(id);
+  if (!b) return false;
+  const Impl::Desc& had = b->desc;
+  const bool moved = desc.motion != had.motion;
+  if (moved) setMotion(id, desc.motion);
+  if (desc.useGravity != had.useGravity) setGravity(id, desc.useGravity);
+  if (desc.interpolate != had.interpolate) setInterpolate(id, desc.interpolate);
+  if (desc.freezeRotation != had.freezeRotation) setFreezeRotation(id, desc.freezeRotation);
+  if (desc.group != had.group) setGroup(id, desc.group);
+  if (desc.isTrigger != had.isTrigger) setTrigger(id, desc.isTrigger);
+  if (desc.layer != had.layer) setLayer(id, desc.layer);
+  if (desc.shape != had.shape || desc.center != had.center || Impl::shapeSizes(desc) != had.size)
+    setShape(id, desc);
+  return moved;
 }
 
 bool PhysicsWorld::enabled(BodyId id) const {

@@ -28,11 +28,11 @@
 
 namespace bm::phys {
 
-enum class Shape { Box, Sphere, Capsule };
+enum class Shape : uint8_t { Box, Sphere, Capsule };
 /// Static: a collider without a rigid body (may still be moved by setPose).
 /// Kinematic: follows setPose targets and is never pushed; a solid one pushes dynamic bodies.
 /// Dynamic: simulated under forces, gravity and contacts.
-enum class Motion { Static, Kinematic, Dynamic };
+enum class Motion : uint8_t { Static, Kinematic, Dynamic };
 /// Force and Acceleration act over the next step (force in newtons, acceleration in m/s^2);
 /// Impulse (N s) and VelocityChange (m/s) change the velocity at once.
 enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
@@ -114,6 +114,12 @@ class PhysicsWorld {
   void setShape(BodyId id, const BodyDesc& desc);
   /// A body that leaves or joins a group keeps its overlaps with bodies it may still pair with.
   void setGroup(BodyId id, uint32_t group);
+  /// Brings motion, gravity, interpolation, rotation freeze, group, trigger flag, layer and
+  /// shape (kind, center and the kind's sizes) to those of desc, in that order, each by its
+  /// setter above and only where it differs; enabled, mass and user stay. For a caller that
+  /// follows its own objects every step: one look at the body when nothing changed. True when
+  /// the motion changed.
+  bool update(BodyId id, const BodyDesc& desc);
 
   bool enabled(BodyId id) const;
   bool isTrigger(BodyId id) const;
