@@ -21,11 +21,6 @@ const std::vector<std::pair<TextAlign, const char*>>& EnumNames<TextAlign>::name
   return n;
 }
 
-bool Animator::GetBool(const std::string& name) const {
-  auto it = flags.find(name);
-  return it != flags.end() && it->second;
-}
-
 Material* MeshRenderer::ownMaterial(size_t i) {
   if (i >= materials.size() || !materials[i]) return nullptr;
   if (owned_.size() < materials.size()) owned_.resize(materials.size(), false);

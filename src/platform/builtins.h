@@ -1,7 +1,6 @@
 #pragma once
 // The engine's own components: the data side of animation, rendering, UI, audio, input and the
 // track path. Backends (window, renderer, sound) read these; game code writes them.
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +21,11 @@ struct EnumNames<EndOfPath> {
 class Animator : public Component {
  public:
   static constexpr const char* kTypeName = "Animator";
-  std::map<std::string, bool> flags;
+  FlagSet flags;  // names shared with the template's, values of its own
   float speed = 1.f;
 
-  void SetBool(const std::string& name, bool value) { flags[name] = value; }
-  bool GetBool(const std::string& name) const;
+  void SetBool(const std::string& name, bool value) { flags.set(name, value); }
+  bool GetBool(const std::string& name) const { return flags.get(name); }
   static void describe(FieldList<Animator>& f) { f.field("flags", &Animator::flags).field("speed", &Animator::speed, atLeast(0)); }
 };
 
