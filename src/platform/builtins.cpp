@@ -35,7 +35,7 @@ Material* MeshRenderer::ownMaterial(size_t i) {
   std::vector<bool>& owned = *owned_;
   if (owned.size() < materials.size()) owned.resize(materials.size(), false);
   if (!owned[i]) {
-    materials[i] = std::make_shared<Material>(*materials[i]);
+    materials.set(i, std::make_shared<Material>(*materials[i]));
     owned[i] = true;
   }
   return materials[i].get();

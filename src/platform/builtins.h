@@ -37,7 +37,7 @@ class MeshRenderer : public Component {
  public:
   static constexpr const char* kTypeName = "MeshRenderer";
   ModelRef model;
-  std::vector<MaterialRef> materials;  // shared: changing one changes every user
+  MaterialList materials;  // shared: changing one changes every user
 
   /// The renderer's own copy of material i (made on first use), so that changing it leaves
   /// other users of the shared material alone. Null if there is no material i.

@@ -358,6 +358,20 @@ struct FieldTraits<std::vector<E>> : SequenceTraits<std::vector<E>, E> {};
 template <class E>
 struct FieldTraits<std::deque<E>> : SequenceTraits<std::deque<E>, E> {};
 
+/// As a list of materials; a copy shares its original's list.
+template <>
+struct FieldTraits<MaterialList> : FieldTraitsBase<MaterialList> {
+  using Names = FieldTraits<std::vector<MaterialRef>>;
+  static const char* kind() { return Names::kind(); }
+  static void load(MaterialList& v, const json& j, LoadContext& c) {
+    std::vector<MaterialRef> list;
+    Names::load(list, j, c);
+    v = std::move(list);
+  }
+  static json dump(const MaterialList& v, const DumpContext& d) { return Names::dump(v.all(), d); }
+  static bool empty(const MaterialList& v) { return v.empty(); }
+};
+
 /// Written as an object of named true/false flags, or as a list of names (all false); dumped
 /// as the object, in the order of the names. A copy shares the names of its original.
 template <>
