@@ -33,10 +33,7 @@ FlagSet::FlagSet(std::vector<std::pair<std::string, bool>> flags) {
 
 FlagSet::FlagSet(const FlagSet& o) { copyFrom(o); }
 
-FlagSet::FlagSet(FlagSet&& o) noexcept : names_(std::move(o.names_)) {
-  word_ = o.word_;  // the word, or the pointer to the block, whichever it holds
-  o.word_ = 0;
-}
+FlagSet::FlagSet(FlagSet&& o) noexcept { take(o); }
 
 FlagSet& FlagSet::operator=(const FlagSet& o) {
   if (this != &o) {
@@ -49,11 +46,16 @@ FlagSet& FlagSet::operator=(const FlagSet& o) {
 FlagSet& FlagSet::operator=(FlagSet&& o) noexcept {
   if (this != &o) {
     release();
-    names_ = std::move(o.names_);
-    word_ = o.word_;
-    o.word_ = 0;
+    take(o);
   }
   return *this;
+}
+
+void FlagSet::take(FlagSet& o) {
+  if (o.onHeap()) words_ = o.words_;  // the block changes hands
+  else word_ = o.word_;
+  names_ = std::move(o.names_);
+  o.word_ = 0;
 }
 
 void FlagSet::release() {

@@ -51,6 +51,8 @@ class FlagSet {
   size_t find(std::string_view name, bool& found) const;
   void release();
   void copyFrom(const FlagSet& o);
+  /// Takes o's names and values, leaving o empty; this one holds none.
+  void take(FlagSet& o);
 
   std::shared_ptr<const Names> names_;  // sorted, no name twice; null for no flags
   union {
