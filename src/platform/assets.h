@@ -94,25 +94,12 @@ struct Template {
 };
 
 /// A model (content/models/<name>.json) by name, with its definition as read when the level
-/// loaded. Definitions are read once per engine and shared by every renderer that names them;
-/// so is the name (a renderer holds two pointers, not a string of its own). An empty name is no
-/// model (`def` null).
-class ModelRef {
- public:
-  ModelRef() = default;
-  ModelRef(std::string name, std::shared_ptr<const ModelDef> d)
-      : def(std::move(d)), name_(std::make_shared<const std::string>(std::move(name))) {}
-  /// "" for no model.
-  const std::string& name() const {
-    static const std::string none;
-    return name_ ? *name_ : none;
-  }
-  explicit operator bool() const { return def != nullptr; }
-
+/// loaded. Definitions are read once per engine and shared by every renderer that names them.
+/// An empty name is no model (`def` null).
+struct ModelRef {
+  std::string name;
   std::shared_ptr<const ModelDef> def;
-
- private:
-  std::shared_ptr<const std::string> name_;
+  explicit operator bool() const { return def != nullptr; }
 };
 
 }  // namespace bm

@@ -74,7 +74,7 @@ class LoadContext {
   /// is a template still being built (a cycle of templates naming each other).
   virtual Template objectTemplate(const std::string& name) = 0;
   /// Reads (once per engine) and returns a model by name; fails the load if it cannot be read.
-  virtual ModelRef model(const std::string& name) = 0;
+  virtual std::shared_ptr<const ModelDef> model(const std::string& name) = 0;
   std::string pointer;  // JSON pointer of the value being read
   [[noreturn]] void fail(const std::string& reason) const { failAt(pointer, reason); }
 };
@@ -303,9 +303,9 @@ struct FieldTraits<ModelRef> : FieldTraitsBase<ModelRef> {
       return;
     }
     if (!j.is_string()) c.fail("expected a model name, got " + jsonTypeName(j));
-    v = c.model(j.get<std::string>());
+    v = {j.get<std::string>(), c.model(j.get<std::string>())};
   }
-  static json dump(const ModelRef& v, const DumpContext&) { return v.name(); }
+  static json dump(const ModelRef& v, const DumpContext&) { return v.name; }
   static bool empty(const ModelRef& v) { return !v; }
 };
 

@@ -144,12 +144,10 @@ class Loader : public LoadContext {
     return engine_.templates().at(name);
   }
 
-  ModelRef model(const std::string& name) override {
-    auto known = models_.find(name);
-    if (known != models_.end()) return known->second;  // the same name for every renderer
+  std::shared_ptr<const ModelDef> model(const std::string& name) override {
     Result<std::shared_ptr<const ModelDef>> read = loadModel(engine_, name);
     if (!read) fail(read.message());
-    return models_[name] = ModelRef(name, *read);
+    return *read;
   }
 
   void readMaterials(const json& root) {
@@ -385,7 +383,6 @@ class Loader : public LoadContext {
   const Scope* scope_ = nullptr;
   SceneObject* self_ = nullptr;
   std::map<std::string, MaterialRef> localMaterials_;
-  std::map<std::string, ModelRef> models_;  // read by this file so far, each name held once
   std::vector<PendingFields> pending_;
   std::vector<std::pair<SceneObject*, bool>> activity_;
   std::vector<std::pair<Component*, bool>> enabled_;

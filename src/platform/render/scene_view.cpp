@@ -68,9 +68,9 @@ void SceneView::addImage(WorldImage& im, draw::DrawList& out) {
 
 const SceneView::ModelEntry* SceneView::model(const ModelRef& ref) {
   if (!ref) return nullptr;  // no model: the level loader refuses that, game code may leave it so
-  auto it = models_.find(ref.name());
+  auto it = models_.find(ref.name);
   if (it != models_.end()) return it->second.id >= 0 ? &it->second : nullptr;
-  return &addModel(ref.name(), *ref.def);
+  return &addModel(ref.name, *ref.def);
 }
 
 const SceneView::ModelEntry* SceneView::variant(const std::string& name) {
