@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -291,8 +290,8 @@ void buildShowcase(draw::DrawList& list, const Models& m, const ModelDef& soldie
   auto posed = [&](const ModelDef& def, const char* flag, float phase) {
     PoseState s;
     s.phase = phase;
-    std::map<std::string, bool> flags;
-    if (*flag) flags[flag] = true;
+    FlagSet flags;
+    if (*flag) flags.set(flag, true);
     for (int k = 0; k < 60; ++k) advancePose(s, flags, 1.f / 60.f);
     evaluatePose(def, s, time, pose);
     int at = static_cast<int>(list.poseMatrices.size());

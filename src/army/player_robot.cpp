@@ -87,7 +87,7 @@ void PlayerRobot::describe(FieldList<PlayerRobot>& f) {
       .field("barriersBurst", &PlayerRobot::barriersBurst, atLeast(0));
 }
 
-void giveRobotMaterials(SceneObject& robot, const std::vector<MaterialRef>& materials) {
+void giveRobotMaterials(SceneObject& robot, const MaterialList& materials) {
   SkinnedMeshRenderer* body = nullptr;
   if (auto* unit = robot.getComponent<SingleRobotController>()) body = unit->_skinnedMeshRenderer;
   // A robot whose template does not name its body renderer still gets the army's look.
@@ -137,6 +137,7 @@ RowRobotController* PlayerRobot::makeRow() {
   holder->setLocalPosition(Vec3(0.f));
   auto* row = rowObject->addComponent<RowRobotController>();
   row->trackPath = trackPath;
+  row->robots.reserve(kRowSlots);  // a row never holds more: one block, not four grown in turn
   return row;
 }
 
@@ -369,11 +370,7 @@ Routine PlayerRobot::Fail() {
 }
 
 void PlayerRobot::Die() {
-  if (_skinnedMeshRenderer) {
-    auto& mats = _skinnedMeshRenderer->materials;
-    if (mats.empty()) mats.push_back(deathMat);
-    else mats[0] = deathMat;
-  }
+  if (_skinnedMeshRenderer) _skinnedMeshRenderer->materials.setFirst(deathMat);
   if (_animator) _animator->SetBool("Die", true);
 }
 

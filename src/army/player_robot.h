@@ -89,7 +89,7 @@ class PlayerRobot : public Component {
   Routine attackSoldierCo;
 
  public:
-  std::vector<MaterialRef> robotMaterials;
+  MaterialList robotMaterials;
   Ref<SceneObject> particles;  // finish effect
   Ref<SceneObject> light;      // turned to the track's heading each frame
   Ref<WorldText> robotSizeText;
@@ -260,6 +260,6 @@ class PlayerRobot : public Component {
 };
 
 /// The materials of a robot's body renderer become `materials` (in list order).
-void giveRobotMaterials(SceneObject& robot, const std::vector<MaterialRef>& materials);
+void giveRobotMaterials(SceneObject& robot, const MaterialList& materials);
 
 }  // namespace bm

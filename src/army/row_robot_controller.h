@@ -30,19 +30,17 @@ class RowRobotController : public Component {
   /// The fixed offsets beyond which a row sits at its border with its robots facing ahead.
   static constexpr float kBorderThreshold = 3.f;
 
+  // Members go by size, so that they leave no holes; the description (describe) gives the
+  // order of the fields in level files and dumps.
   Ref<TrackPath> trackPath;
+  Ref<SceneObject> singleRobot;   // unused
+  Ref<SceneObject> instPoint;  // the gate whose passing made the row
+  std::vector<Ref<SceneObject>> robots;  // index in this list = slot when laid out
   EndOfPath endOfPathInstruction = EndOfPath::Loop;
   float speed = 7.f;           // blend rate of the glide along the track, per second
   float verticalSpeed = 20.f;  // blend rate of the sideways offset, per second
   float distanceTravelled = 0.f;  // recorded at creation; the motion does not use it
-  Ref<SceneObject> singleRobot;   // unused
-
- private:
-  Routine moveAlongPathCo;  // unused
-
- public:
   int index = 0;  // unused
-  std::vector<Ref<SceneObject>> robots;  // index in this list = slot when laid out
   int listIndex = 0;                     // place in the column, 0 = front row
   int deadRobotCount = 0;                // free slots that may be refilled
   Vec3 robotScale{1.f, 1.f, 1.f};
@@ -50,15 +48,15 @@ class RowRobotController : public Component {
   float distBTWRobots = 0.6f;
   float leftBorder = -3.f;
   float rightBorder = 3.f;
-  Ref<SceneObject> instPoint;  // the gate whose passing made the row
+  Vec3 direction{0.f};      // unused
+  bool stopMoving = false;  // a marker only: rows never pause
+  bool initialRow = false;  // robots already in place at creation
 
  private:
+  Routine moveAlongPathCo;  // unused
   Routine movingCo;  // unused
 
  public:
-  bool stopMoving = false;  // a marker only: rows never pause
-  bool initialRow = false;  // robots already in place at creation
-  Vec3 direction{0.f};      // unused
 
   static void describe(FieldList<RowRobotController>& f);
 

@@ -170,10 +170,7 @@ void Soldier::Die() {
   isDead = true;
   StopAllRoutines();
   if (LineRenderer* l = line) l->setPositionCount(0);
-  if (SkinnedMeshRenderer* body = _skinnedMesh) {
-    if (body->materials.empty()) body->materials.push_back(deathMat);
-    else body->materials[0] = deathMat;
-  }
+  if (SkinnedMeshRenderer* body = _skinnedMesh) body->materials.setFirst(deathMat);
   if (_animator) _animator->SetBool("Die", true);
   if (died) return;
   died = true;

@@ -60,7 +60,7 @@ class IncreaserDecreaser : public Component {
   Ref<MeshRenderer> _skinnedMesh;  // the gate's panel; its material's alpha fades out
   std::vector<std::string> sprites;  // icon names (the UI's sprites), one per TargetSprites value used
   Ref<Collider> other;       // the other gate of the wall
-  std::vector<MaterialRef> robotMaterials;  // materials of the stock robots' bodies
+  MaterialList robotMaterials;  // materials of the stock robots' bodies
 
   // ---- our own addition: which material slot of `_skinnedMesh` is the panel (the gate model
   // has its frame in slot 0 and its panel in slot 1). The fade-out works on the renderer's own

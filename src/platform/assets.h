@@ -1,9 +1,11 @@
 #pragma once
 // Shared assets that components point at: materials, object templates and models.
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/math.h"
 
@@ -35,6 +37,54 @@ struct Material {
   float emission = 0.f;  // 0..1: how much the colour glows regardless of light
 };
 using MaterialRef = std::shared_ptr<Material>;
+
+/// A renderer's materials, one a slot. Copies share one list (the clones of a robot template,
+/// the robots that take the army's look) until one of them changes a slot: that one gets a list
+/// of its own.
+class MaterialList {
+ public:
+  MaterialList() = default;
+  MaterialList(std::initializer_list<MaterialRef> materials) : MaterialList(std::vector<MaterialRef>(materials)) {}
+  MaterialList(std::vector<MaterialRef> materials)
+      : list_(materials.empty() ? nullptr : std::make_shared<std::vector<MaterialRef>>(std::move(materials))) {}
+
+  size_t size() const { return list_ ? list_->size() : 0; }
+  bool empty() const { return size() == 0; }
+  const MaterialRef& operator[](size_t i) const { return (*list_)[i]; }
+  const std::vector<MaterialRef>& all() const {
+    static const std::vector<MaterialRef> none;
+    return list_ ? *list_ : none;
+  }
+  operator const std::vector<MaterialRef>&() const { return all(); }
+  auto begin() const { return all().begin(); }
+  auto end() const { return all().end(); }
+
+  /// Puts `m` in slot i (which must exist).
+  void set(size_t i, MaterialRef m) { edit()[i] = std::move(m); }
+  void push_back(MaterialRef m) { edit().push_back(std::move(m)); }
+  /// Puts `m` in slot 0, adding the slot to an empty list (a body drawn dead).
+  void setFirst(MaterialRef m) {
+    if (empty()) push_back(std::move(m));
+    else set(0, std::move(m));
+  }
+  /// Whether both read one list (copies that neither changed since).
+  bool sharesWith(const MaterialList& o) const { return list_ && list_ == o.list_; }
+
+  friend bool operator==(const MaterialList& a, const MaterialList& b) { return a.all() == b.all(); }
+  friend bool operator==(const MaterialList& a, const std::vector<MaterialRef>& b) { return a.all() == b; }
+
+ private:
+  std::vector<MaterialRef>& edit() {
+    // Every list is made changeable (below and in the constructor); one no copy shares is
+    // changed in place.
+    if (list_ && list_.use_count() == 1) return const_cast<std::vector<MaterialRef>&>(*list_);
+    auto own = std::make_shared<std::vector<MaterialRef>>(all());
+    std::vector<MaterialRef>& out = *own;
+    list_ = std::move(own);
+    return out;
+  }
+  std::shared_ptr<const std::vector<MaterialRef>> list_;  // null for none
+};
 
 /// An object template: a stored object tree, cloned at run time. Never part of the scene.
 struct Template {

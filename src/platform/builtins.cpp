@@ -15,23 +15,28 @@ const std::vector<std::pair<EndOfPath, const char*>>& EnumNames<EndOfPath>::name
   return n;
 }
 
+const std::vector<std::pair<EffectStyle, const char*>>& EnumNames<EffectStyle>::names() {
+  static const std::vector<std::pair<EffectStyle, const char*>> n = {{EffectStyle::Burst, "burst"},
+                                                                      {EffectStyle::Sparks, "sparks"},
+                                                                      {EffectStyle::Confetti, "confetti"},
+                                                                      {EffectStyle::Smoke, "smoke"}};
+  return n;
+}
+
 const std::vector<std::pair<TextAlign, const char*>>& EnumNames<TextAlign>::names() {
   static const std::vector<std::pair<TextAlign, const char*>> n = {
       {TextAlign::Left, "Left"}, {TextAlign::Center, "Center"}, {TextAlign::Right, "Right"}};
   return n;
 }
 
-bool Animator::GetBool(const std::string& name) const {
-  auto it = flags.find(name);
-  return it != flags.end() && it->second;
-}
-
 Material* MeshRenderer::ownMaterial(size_t i) {
   if (i >= materials.size() || !materials[i]) return nullptr;
-  if (owned_.size() < materials.size()) owned_.resize(materials.size(), false);
-  if (!owned_[i]) {
-    materials[i] = std::make_shared<Material>(*materials[i]);
-    owned_[i] = true;
+  if (!owned_) owned_ = std::make_unique<std::vector<bool>>();
+  std::vector<bool>& owned = *owned_;
+  if (owned.size() < materials.size()) owned.resize(materials.size(), false);
+  if (!owned[i]) {
+    materials.set(i, std::make_shared<Material>(*materials[i]));
+    owned[i] = true;
   }
   return materials[i].get();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The engine's own components: the data side of animation, rendering, UI, audio, input and the
 // track path. Backends (window, renderer, sound) read these; game code writes them.
-#include <map>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,11 +23,11 @@ struct EnumNames<EndOfPath> {
 class Animator : public Component {
  public:
   static constexpr const char* kTypeName = "Animator";
-  std::map<std::string, bool> flags;
+  FlagSet flags;  // names shared with the template's, values of its own
   float speed = 1.f;
 
-  void SetBool(const std::string& name, bool value) { flags[name] = value; }
-  bool GetBool(const std::string& name) const;
+  void SetBool(const std::string& name, bool value) { flags.set(name, value); }
+  bool GetBool(const std::string& name) const { return flags.get(name); }
   static void describe(FieldList<Animator>& f) { f.field("flags", &Animator::flags).field("speed", &Animator::speed, atLeast(0)); }
 };
 
@@ -36,8 +37,7 @@ class MeshRenderer : public Component {
  public:
   static constexpr const char* kTypeName = "MeshRenderer";
   ModelRef model;
-  std::vector<MaterialRef> materials;  // shared: changing one changes every user
-  bool castShadows = true;
+  MaterialList materials;  // shared: changing one changes every user
 
   /// The renderer's own copy of material i (made on first use), so that changing it leaves
   /// other users of the shared material alone. Null if there is no material i.
@@ -51,8 +51,12 @@ class MeshRenderer : public Component {
   static void describe(FieldList<MeshRenderer>& f) { describeInto(f); }
   std::string check() const;
 
+  bool castShadows = true;
+
  private:
-  std::vector<bool> owned_;
+  // Which materials are this renderer's own copies; made with the first copy, as most
+  // renderers (ten thousand robots') never make one.
+  std::unique_ptr<std::vector<bool>> owned_;
 };
 
 /// A renderer whose model is posed by the Animator of its object or an ancestor.
@@ -86,6 +90,13 @@ class LineRenderer : public Component {
   }
 };
 
+/// The look of a particle burst, by name in level files: "burst", "sparks", "confetti", "smoke".
+enum class EffectStyle : uint8_t { Burst, Sparks, Confetti, Smoke };
+template <>
+struct EnumNames<EffectStyle> {
+  static const std::vector<std::pair<EffectStyle, const char*>>& names();
+};
+
 /// A particle burst shown while its object is active. It starts when the object becomes active
 /// (or on Replay) and shows once, for `lifetime` seconds of scaled time, then nothing until it
 /// starts again; with `loop` it starts over every `lifetime` seconds while the object is active.
@@ -94,15 +105,16 @@ class Effect : public Component {
   static constexpr const char* kTypeName = "Effect";
   /// The most particles one burst may have.
   static constexpr int kMaxCount = 5000;
-  std::string style = "burst";  // burst, sparks, confetti, smoke
+  // Members go by size, so that they leave no holes; describe gives the order of the fields.
+  double startedAt = 0.0;  // scaled time of the last start
   Vec4 color{1.f, 0.8f, 0.2f, 1.f};
   int count = 24;        // particles, 0 .. kMaxCount
   float speed = 3.f;     // metres per second of the fastest particle
   float size = 0.15f;    // metres
   float lifetime = 0.8f; // seconds, above 0
-  bool loop = false;
   int plays = 0;           // how often the burst started (activation or Replay)
-  double startedAt = 0.0;  // scaled time of the last start
+  EffectStyle style = EffectStyle::Burst;
+  bool loop = false;
 
   void onEnable() override { Replay(); }
   /// Starts the burst again from its beginning.

@@ -100,29 +100,33 @@ json FieldTraits<Ref<SceneObject>>::dump(const Ref<SceneObject>& v, const DumpCo
   return d.refOf(v.get());
 }
 
-void FieldTraits<std::map<std::string, bool>>::load(std::map<std::string, bool>& v, const json& j, LoadContext& c) {
+void FieldTraits<FlagSet>::load(FlagSet& v, const json& j, LoadContext& c) {
+  std::vector<std::pair<std::string, bool>> out;
   if (j.is_array()) {  // a list of flag names, all false
-    std::map<std::string, bool> out;
     for (size_t i = 0; i < j.size(); ++i) {
       if (!j[i].is_string()) {
         c.pointer += "/" + std::to_string(i);
         c.fail("expected a flag name, got " + jsonTypeName(j[i]));
       }
-      out[j[i].get<std::string>()] = false;
+      out.emplace_back(j[i].get<std::string>(), false);
     }
-    v = std::move(out);
-    return;
-  }
-  if (!j.is_object()) c.fail("expected an object of named true/false flags, got " + jsonTypeName(j));
-  std::map<std::string, bool> out;
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    if (!it.value().is_boolean()) {
-      c.pointer += "/" + it.key();
-      c.fail("expected true or false, got " + jsonTypeName(it.value()));
+  } else {
+    if (!j.is_object()) c.fail("expected an object of named true/false flags, got " + jsonTypeName(j));
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (!it.value().is_boolean()) {
+        c.pointer += "/" + it.key();
+        c.fail("expected true or false, got " + jsonTypeName(it.value()));
+      }
+      out.emplace_back(it.key(), it.value().get<bool>());
     }
-    out[it.key()] = it.value().get<bool>();
   }
-  v = std::move(out);
+  v = FlagSet(std::move(out));
+}
+
+json FieldTraits<FlagSet>::dump(const FlagSet& v, const DumpContext&) {
+  json out = json::object();
+  for (size_t i = 0; i < v.size(); ++i) out[v.name(i)] = v.value(i);
+  return out;
 }
 
 namespace {

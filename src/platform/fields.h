@@ -29,6 +29,7 @@
 
 #include "platform/assets.h"
 #include "platform/component.h"
+#include "platform/flag_set.h"
 #include "platform/handle.h"
 #include "platform/json_file.h"
 #include "platform/layers.h"
@@ -357,11 +358,27 @@ struct FieldTraits<std::vector<E>> : SequenceTraits<std::vector<E>, E> {};
 template <class E>
 struct FieldTraits<std::deque<E>> : SequenceTraits<std::deque<E>, E> {};
 
+/// As a list of materials; a copy shares its original's list.
 template <>
-struct FieldTraits<std::map<std::string, bool>> : FieldTraitsBase<std::map<std::string, bool>> {
+struct FieldTraits<MaterialList> : FieldTraitsBase<MaterialList> {
+  using Names = FieldTraits<std::vector<MaterialRef>>;
+  static const char* kind() { return Names::kind(); }
+  static void load(MaterialList& v, const json& j, LoadContext& c) {
+    std::vector<MaterialRef> list;
+    Names::load(list, j, c);
+    v = std::move(list);
+  }
+  static json dump(const MaterialList& v, const DumpContext& d) { return Names::dump(v.all(), d); }
+  static bool empty(const MaterialList& v) { return v.empty(); }
+};
+
+/// Written as an object of named true/false flags, or as a list of names (all false); dumped
+/// as the object, in the order of the names. A copy shares the names of its original.
+template <>
+struct FieldTraits<FlagSet> : FieldTraitsBase<FlagSet> {
   static const char* kind() { return "flags"; }
-  static void load(std::map<std::string, bool>& v, const json& j, LoadContext& c);
-  static json dump(const std::map<std::string, bool>& v, const DumpContext&) { return json(v); }
+  static void load(FlagSet& v, const json& j, LoadContext& c);
+  static json dump(const FlagSet& v, const DumpContext&);
 };
 
 /// Fails the load at `c.pointer` (for a vector, at its element) unless every number of `v`

@@ -157,11 +157,8 @@ float weightOf(const PoseState& s, Pose p) { return s.weight[static_cast<size_t>
 
 }  // namespace
 
-void advancePose(PoseState& state, const std::map<std::string, bool>& flags, float dt) {
-  auto flag = [&](Pose p) {
-    auto it = flags.find(poseFlagName(p));
-    return it != flags.end() && it->second;
-  };
+void advancePose(PoseState& state, const FlagSet& flags, float dt) {
+  auto flag = [&](Pose p) { return flags.get(poseFlagName(p)); };
   std::array<float, kPoseCount> target{};
   auto set = [&](Pose p) { target[static_cast<size_t>(p)] = 1.f; };
   if (flag(Pose::Die)) {

@@ -6,12 +6,12 @@
 // Units are metres, angles are degrees, times are seconds. Model space: +x right, +y up,
 // +z forward (the way the model faces); the model stands on y = 0.
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/flag_set.h"
 #include "platform/json_file.h"
 #include "platform/math.h"
 
@@ -91,9 +91,9 @@ struct PoseState {
 
 /// Moves the weights towards the poses the flags ask for, by dt / kPoseBlendTime at most.
 /// "Die" (or else "DieRight") overrides every other pose; "Dance" overrides walking, shooting
-/// and idling; walking and shooting mix (legs walk, arms aim). Flags missing from the map are
+/// and idling; walking and shooting mix (legs walk, arms aim). Flags missing from the set are
 /// false. With no flag set (and `walking` false) the model settles in its neutral pose.
-void advancePose(PoseState& state, const std::map<std::string, bool>& flags, float dt);
+void advancePose(PoseState& state, const FlagSet& flags, float dt);
 
 /// Model-space matrix of every part (resized to the model's part count): the mesh of part i is
 /// drawn with world * partWorld[i]. `time` is the clock of the cycles (breathing, walk, dance),

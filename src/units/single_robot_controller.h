@@ -46,21 +46,13 @@ class SingleRobotController : public Component {
   /// Multiplies forceAmount in the push a leap gives a barrier's parts.
   static constexpr float kBarrierPushFactor = 5.f;
 
+  // Members go by size, so that they leave no holes; the description (describe) gives the
+  // order of the fields in level files and dumps.
   float speed = 5.f;  // move-into-place blend rate per second; also degrees turned per frame
   float distanceTravelled = 0.f;  // unused
-  bool isDead = false;
-  bool getTogether = false;  // unused
   float gatherForce = 10.f;  // unused
   float robotJumpDist = 10.f;  // unused
   LayerMask mask;  // unused
-  bool jump = false;  // order to leap at targetSoldier (set by orderLeap)
-  std::vector<Ref<Collider>> soldiers;  // unused
-  Ref<SceneObject> targetSoldier;
-  bool jumped = false;
-  Routine jumpCo;
-  Ref<SceneObject> explosionParticle;  // impact effect
-  Ref<Animator> _animator;             // taken from the robot's own object before its first frame
-  bool canDie = true;                  // still free to be picked, shot or caught
   float forceAmount = 50.f;  // barrier push: speed along the push direction, times 5 (units/s)
   float upForce = 50.f;      // barrier push: upward speed added (units/s)
   float forceAmountExplode = 50.f;  // blast: speed per unit of offset from the blast centre (1/s)
@@ -69,18 +61,28 @@ class SingleRobotController : public Component {
   float tumbleSpeed = 0.f;  // ours: blast spin about a random level axis, at most this (rad/s)
   float prevX = 0.f;  // unused
   Vec3 previousPos{0.f};  // unused
-  Routine startCo;  // the move-into-place routine, cleared when it arrives
+  bool isDead = false;
+  bool getTogether = false;  // unused
+  bool jump = false;  // order to leap at targetSoldier (set by orderLeap)
+  bool jumped = false;
+  bool canDie = true;  // still free to be picked, shot or caught
   bool isAddedToArmy = false;
-  MaterialRef deathMat;
-  Ref<SkinnedMeshRenderer> _skinnedMeshRenderer;  // the body renderer
   bool attackToBarrier = false;
+  std::vector<Ref<Collider>> soldiers;  // unused
+  Ref<SceneObject> targetSoldier;
+  Ref<SceneObject> explosionParticle;  // impact effect
+  Ref<Animator> _animator;             // taken from the robot's own object before its first frame
+  Ref<SkinnedMeshRenderer> _skinnedMeshRenderer;  // the body renderer
   Ref<SceneObject> barrier;
-  Routine dieCo;
-  Routine explodeCo;
   Ref<SceneObject> jumpParticle;  // leap effect
   // Ours: what shows a player that a stray robot can be collected (a ring on the ground beside
   // it); switched off when the robot joins the army or dies.
   Ref<SceneObject> marker;
+  MaterialRef deathMat;
+  Routine jumpCo;
+  Routine startCo;  // the move-into-place routine, cleared when it arrives
+  Routine dieCo;
+  Routine explodeCo;
 
   static void describe(FieldList<SingleRobotController>& f);
 

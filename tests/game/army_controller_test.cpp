@@ -32,6 +32,7 @@ TEST_F(ArmyTest, StartingRowsAreBuiltFromTheBackUnderTheLoopRule) {
       EXPECT_EQ(robot->localScale(), Vec3(0.35f));
       EXPECT_TRUE(unit(robot).isAddedToArmy);
       EXPECT_EQ(unit(robot)._skinnedMeshRenderer->materials, a.robotMaterials);
+      EXPECT_TRUE(unit(robot)._skinnedMeshRenderer->materials.sharesWith(a.robotMaterials)) << "one list for the army";
       EXPECT_EQ(robot->tag(), "Robot");
     }
   }

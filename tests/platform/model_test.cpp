@@ -150,7 +150,7 @@ ModelDef figure() {
 Vec3 axis(const Mat4& m, int column) { return glm::normalize(Vec3(m[column])); }
 Vec3 origin(const Mat4& m) { return Vec3(m[3]); }
 
-PoseState settled(const std::map<std::string, bool>& flags, bool walking = false) {
+PoseState settled(const FlagSet& flags, bool walking = false) {
   PoseState s;
   s.walking = walking;
   for (int i = 0; i < 120; ++i) advancePose(s, flags, 1.f / 60.f);
@@ -172,7 +172,7 @@ TEST(Pose, RestPoseFollowsParentsButNotTheirScale) {
 
 TEST(Pose, WeightsBlendInAndOutOverTheBlendTime) {
   PoseState s;
-  const std::map<std::string, bool> walk{{"Walk", true}};
+  const FlagSet walk{{"Walk", true}};
   advancePose(s, walk, kPoseBlendTime / 2.f);
   EXPECT_NEAR(s[Pose::Walk], 0.5f, 1e-5f);
   advancePose(s, walk, kPoseBlendTime / 2.f);
@@ -185,7 +185,7 @@ TEST(Pose, WeightsBlendInAndOutOverTheBlendTime) {
 
 struct PoseChoice {
   const char* what;
-  std::map<std::string, bool> flags;
+  FlagSet flags;
   bool walking;
   std::vector<Pose> on;  // every other pose settles at 0
 };
