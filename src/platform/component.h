@@ -91,15 +91,10 @@ class Component : public EngineObject {
   void markEnabled();
   /// Ends the routines whose body this component is (see routine.h); before it is freed.
   void endBodyRoutines();
+  // 48 bytes with the EngineObject before them, so that every component class is 16 bytes
+  // (one pool class) smaller than with a word for each flag; the hooks are the type's.
   SceneObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
-  bool enabled_ = true;
-  bool created_ = false;  // onCreate has run
-  bool started_ = false;  // onStart has run
-  bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run: active and enabled
-  bool startQueued_ = false;
-  unsigned hooks_ = 0;
-  size_t updateSlot_ = SIZE_MAX;  // place in the engine's per-frame list
   // Made with the first routine: most components (ten thousand idle robots' among them)
   // never run one, and two empty lists cost 48 bytes each.
   struct RoutineLists {
@@ -107,6 +102,12 @@ class Component : public EngineObject {
     std::vector<std::weak_ptr<RoutineState>> bodies;   // member coroutines of this component
   };
   std::unique_ptr<RoutineLists> routineLists_;
+  uint32_t updateSlot_ = UINT32_MAX;  // place in the engine's per-frame list
+  bool enabled_ = true;
+  bool started_ = false;  // onStart has run
+  bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run: active and enabled
+  bool created_ : 1 = false;  // onCreate has run
+  bool startQueued_ : 1 = false;
   RoutineLists& routineLists() {
     if (!routineLists_) routineLists_ = std::make_unique<RoutineLists>();
     return *routineLists_;

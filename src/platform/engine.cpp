@@ -166,13 +166,14 @@ void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
 }
 
 void Engine::attachComponent(Component& c) {
-  if (c.hooks_ & kHookUpdate) {
-    c.updateSlot_ = updateList_.size();
+  const unsigned hooks = c.type_->hooks;
+  if (hooks & kHookUpdate) {
+    c.updateSlot_ = static_cast<uint32_t>(updateList_.size());
     updateList_.push_back(&c);
     updateOn_.push_back(1);
   }
-  if (c.hooks_ & kHookLateUpdate) lateList_.push_back(&c);
-  if (c.hooks_ & kHookPhysicsStep) physicsList_.push_back(&c);
+  if (hooks & kHookLateUpdate) lateList_.push_back(&c);
+  if (hooks & kHookPhysicsStep) physicsList_.push_back(&c);
 }
 
 void Engine::setUpdateCalls(const Component& c, bool on) {
@@ -217,7 +218,7 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   for (size_t i = 0; i < updateList_.size(); ++i) {
     Component* c = updateList_[i];
     if (gone(c)) continue;
-    c->updateSlot_ = kept;
+    c->updateSlot_ = static_cast<uint32_t>(kept);
     updateList_[kept] = c;
     updateOn_[kept] = updateOn_[i];
     ++kept;

@@ -251,7 +251,6 @@ Component* SceneObject::addComponent(const TypeInfo& type) {
   Component* raw = c.get();
   raw->object_ = this;
   raw->type_ = &type;
-  raw->hooks_ = type.hooks;
   components_.push_back(std::move(c));
   if (!prototype_) engine_->attachComponent(*raw);
   if (activeInHierarchy_) {
