@@ -20,12 +20,42 @@ constexpr std::size_t kLine = 64;     // chunks start on a line: blocks of a mul
 constexpr std::size_t kLargest = 1024;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
+// A freed block holds the link to the next free one, so keeping it costs no memory: a level's
+// teardown frees tens of thousands of blocks at once, and a list of their addresses beside them
+// would be the largest thing it ever made.
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// Sorts a list by address, lowest first: a merge sort of the links themselves, so that it needs
+// no memory either.
+FreeBlock* sortByAddress(FreeBlock* list, std::size_t count) {
+  if (count < 2) return list;
+  FreeBlock* second = list;
+  for (std::size_t i = 1; i < count / 2; ++i) second = second->next;
+  FreeBlock* rest = second->next;
+  second->next = nullptr;
+  FreeBlock* a = sortByAddress(list, count / 2);
+  FreeBlock* b = sortByAddress(rest, count - count / 2);
+  FreeBlock head{nullptr};
+  FreeBlock* tail = &head;
+  while (a && b) {
+    FreeBlock*& lower = std::less<>()(a, b) ? a : b;
+    tail->next = lower;
+    tail = lower;
+    lower = lower->next;
+  }
+  tail->next = a ? a : b;
+  return head.next;
+}
+
 struct SizeClass {
-  // Freed blocks, highest address first, so that the next ones handed out are the lowest:
+  // Freed blocks, lowest address first, so that the next ones handed out are the lowest:
   // a level built after another one is gone gets its objects side by side again, in the order
-  // it makes them. Blocks freed since the last sort sit unsorted at the end until enough have
-  // come to be worth a sort.
-  std::vector<void*> free;
+  // it makes them. Blocks freed since the last sort sit unsorted at the front, the latest
+  // first, until enough have come to be worth a sort.
+  FreeBlock* free = nullptr;
+  std::size_t freeCount = 0;
   std::size_t unsorted = 0;
   char* next = nullptr;
   char* end = nullptr;
@@ -53,13 +83,14 @@ void* poolAllocate(std::size_t size, std::size_t align) {
   const std::size_t block = blockSize(size, align);
   const std::size_t index = block / kGranule - 1;
   SizeClass& c = classes()[index];
-  if (!c.free.empty()) {
-    if (c.unsorted > 16 && c.unsorted * 8 > c.free.size()) {
-      std::sort(c.free.begin(), c.free.end(), std::greater<>());
+  if (c.free) {
+    if (c.unsorted > 16 && c.unsorted * 8 > c.freeCount) {
+      c.free = sortByAddress(c.free, c.freeCount);
       c.unsorted = 0;
     }
-    void* p = c.free.back();
-    c.free.pop_back();
+    FreeBlock* p = c.free;
+    c.free = p->next;
+    --c.freeCount;
     if (c.unsorted > 0) --c.unsorted;
     return p;
   }
@@ -79,7 +110,10 @@ void poolFree(void* p, std::size_t size, std::size_t align) {
     return;
   }
   SizeClass& c = classes()[blockSize(size, align) / kGranule - 1];
-  c.free.push_back(p);
+  auto* b = static_cast<FreeBlock*>(p);
+  b->next = c.free;
+  c.free = b;
+  ++c.freeCount;
   ++c.unsorted;
 }
 #endif

@@ -2,7 +2,9 @@
 // others of their own and other sizes come and go, and are aligned as asked (16 or 64 bytes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstring>
 #include <vector>
 
@@ -56,6 +58,28 @@ TEST(PoolTest, BlocksOfManySizesKeepTheirContentsWhileOthersComeAndGo) {
     poolFree(b.p, b.size, b.align);
   }
 }
+
+#ifndef BOTMARCH_PLAIN_ALLOC
+TEST(PoolTest, FreedBlocksComeBackLowestFirstOnceEnoughAreFreed) {
+  // A size of its own (no other test or object uses 688 bytes), so that only these blocks are in
+  // its pool. Freed in a scrambled order, as a teardown frees a level's objects, they come back
+  // lowest address first, every one of them.
+  constexpr std::size_t kSize = 688;
+  std::vector<void*> blocks;
+  for (int i = 0; i < 300; ++i) blocks.push_back(poolAllocate(kSize));
+  std::vector<void*> sorted = blocks;
+  std::sort(sorted.begin(), sorted.end(), std::less<>());
+  for (std::size_t i = 0; i < blocks.size(); ++i) poolFree(blocks[(i * 7) % blocks.size()], kSize);
+  for (std::size_t i = 0; i < sorted.size(); ++i) ASSERT_EQ(poolAllocate(kSize), sorted[i]) << "block " << i;
+  // A few freed since: the latest first, as a block just freed is the likeliest in cache; then
+  // the sorted rest.
+  poolFree(sorted[5], kSize);
+  poolFree(sorted[2], kSize);
+  EXPECT_EQ(poolAllocate(kSize), sorted[2]);
+  EXPECT_EQ(poolAllocate(kSize), sorted[5]);
+  for (void* p : sorted) poolFree(p, kSize);
+}
+#endif
 
 }  // namespace
 }  // namespace bm
