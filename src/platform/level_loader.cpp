@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <span>
 
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -49,7 +50,8 @@ SceneObject* followPath(const Scope* scope, SceneObject* start, const std::vecto
   static const std::vector<SceneObject*> kNone;
   SceneObject* at = start;
   for (const std::string& part : names) {
-    const std::vector<SceneObject*>& among = at ? at->children() : (scope ? scope->tops : kNone);
+    const std::span<SceneObject* const> among = at ? std::span<SceneObject* const>(at->children())
+                                                   : std::span<SceneObject* const>(scope ? scope->tops : kNone);
     SceneObject* match = nullptr;
     int count = 0;
     for (auto* o : among)

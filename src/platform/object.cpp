@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <new>
+#include <span>
 
 #include "platform/engine.h"
 #include "platform/pool.h"
@@ -201,7 +202,8 @@ void SceneObject::removeChild(SceneObject* c) {
 }
 
 int SceneObject::siblingIndex() const {
-  const auto& list = parent_ ? parent_->children_ : engine_->roots();
+  const std::span<SceneObject* const> list =
+      parent_ ? std::span<SceneObject* const>(parent_->children_) : std::span<SceneObject* const>(engine_->roots());
   auto it = std::find(list.begin(), list.end(), this);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
 }

@@ -14,11 +14,17 @@
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/math.h"
+#include "platform/pool.h"
 #include "platform/shared_string.h"
 
 namespace bm {
 
 class Engine;
+
+/// An object's components, in the order they were added.
+using ComponentList = std::vector<std::unique_ptr<Component>, PoolAllocator<std::unique_ptr<Component>>>;
+/// An object's children, in sibling order.
+using ChildList = std::vector<SceneObject*, PoolAllocator<SceneObject*>>;
 
 class SceneObject : public EngineObject {
  public:
@@ -120,7 +126,7 @@ class SceneObject : public EngineObject {
   void setParent(SceneObject* newParent, bool keepWorld = true);
   int childCount() const { return static_cast<int>(children_.size()); }
   SceneObject* child(int i) const { return children_[static_cast<size_t>(i)]; }
-  const std::vector<SceneObject*>& children() const { return children_; }
+  const ChildList& children() const { return children_; }
   int siblingIndex() const;
   /// Descendant by a path of names "a/b/c"; null if none.
   SceneObject* find(std::string_view path) const;
@@ -155,7 +161,7 @@ class SceneObject : public EngineObject {
       if (T* t = ch->getComponentInChildren<T>()) return t;
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  const ComponentList& components() const { return components_; }
 
  private:
   friend class Engine;
@@ -208,12 +214,12 @@ class SceneObject : public EngineObject {
   // into a result).
   mutable glm::mat4x3 world_{1.f};
 
-  std::vector<SceneObject*> children_;
+  ChildList children_;
   Engine* engine_;
   uint64_t serial_ = 0;
   SharedString name_;
   SharedString tag_ = SharedString::untagged();
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
 };
 
 }  // namespace bm

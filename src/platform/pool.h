@@ -19,4 +19,21 @@ void* poolAllocate(std::size_t size, std::size_t align = 16);
 /// `size` and `align` are those the block was asked for with.
 void poolFree(void* p, std::size_t size, std::size_t align = 16);
 
+/// A standard allocator on the pools, for the small lists every object keeps (one or a few
+/// entries: from the general heap, each would cost a block of 32 bytes or more).
+template <class T>
+struct PoolAllocator {
+  static_assert(alignof(T) <= 16);
+  using value_type = T;
+  PoolAllocator() = default;
+  template <class U>
+  PoolAllocator(const PoolAllocator<U>&) {}
+  T* allocate(std::size_t n) { return static_cast<T*>(poolAllocate(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) { poolFree(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PoolAllocator<U>&) const {
+    return true;
+  }
+};
+
 }  // namespace bm

@@ -189,7 +189,7 @@ TEST_F(CameraRigTest, CameraControllerWithoutALookAtPointIdles) {
   SceneObject& cam = at("Controller Cam");
   SceneObject& walker = at("Walker");
   // Its children taken away during play (a level cannot load that way, see below).
-  for (SceneObject* child : std::vector<SceneObject*>(walker.children())) child->setParent(nullptr);
+  for (SceneObject* child : ChildList(walker.children())) child->setParent(nullptr);
   ASSERT_EQ(walker.childCount(), 0);
   walker.setPosition({0.f, 0.f, 3.f});
   run(3);
