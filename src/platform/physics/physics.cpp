@@ -312,10 +312,18 @@ void PhysicsSystem::physicsStep(float dt) {
   }
   const size_t n = order_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) prefetch(order_[i + 2 * kAhead]);
+    if (i + 2 * kAhead < n) {
+      const char* c = reinterpret_cast<const char*>(order_[i + 2 * kAhead]);
+      prefetch(c);
+      prefetch(c + 64);
+      prefetch(c + 128);
+    }
     if (i + kAhead < n) {
       const Collider* next = order_[i + kAhead];
-      prefetch(next->object());
+      const char* o = reinterpret_cast<const char*>(next->object());
+      prefetch(o);
+      prefetch(o + 64);
+      prefetch(o + 128);
       prefetch(next->rb_);
     }
     Collider* c = order_[i];
