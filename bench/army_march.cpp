@@ -20,7 +20,6 @@
 // says otherwise (=1 for a quick look). --table writes the results as a markdown table (see
 // bench/harness.h); docs/army.md says how the committed one is made.
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,8 +159,19 @@ std::unique_ptr<March> startMarch(int robots, int frames, std::string* error) {
   return m;
 }
 
+/// This process's peak resident memory in kB (its VmHWM), or -1 where the system does not say.
+/// The parent cannot take it from the child's resource use: a child that the parent starts
+/// shares the parent's memory until its program is loaded, and the kernel counts the parent's
+/// peak up to that moment as the child's, which after the parent's own armies is an army's worth.
+long ownPeakKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
 /// The process started by inOwnProcess: builds the army, runs the warm-up and the timed frames,
-/// and prints the time the build took.
+/// takes the army down, and prints the time the build took and its peak memory.
 int runInOwnProcess(int robots, int frames) {
   std::string error;
   std::unique_ptr<March> m = startMarch(robots, frames, &error);
@@ -170,7 +180,9 @@ int runInOwnProcess(int robots, int frames) {
     return 1;
   }
   for (int f = 0; f < kWarmUpFrames + frames; ++f) m->frame();
-  std::printf("%.6f\n", m->buildMs);
+  const double buildMs = m->buildMs;
+  m.reset();  // a level's teardown is part of its memory's story
+  std::printf("%.6f %ld\n", buildMs, ownPeakKb());
   return 0;
 }
 
@@ -205,10 +217,14 @@ OwnProcess inOwnProcess(int robots, int frames) {
   for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
   close(out[0]);
   int status = 0;
-  rusage use{};
-  if (started && wait4(child, &status, 0, &use) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-    result.peakMb = static_cast<double>(use.ru_maxrss) / 1024.0;  // ru_maxrss is in kB
-    result.buildMs = std::strtod(printed.c_str(), nullptr);
+  if (started && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    char* rest = nullptr;
+    const double buildMs = std::strtod(printed.c_str(), &rest);
+    const long peakKb = std::strtol(rest, nullptr, 10);
+    if (peakKb > 0) {
+      result.buildMs = buildMs;
+      result.peakMb = static_cast<double>(peakKb) / 1024.0;
+    }
   }
   return measured[robots] = result;
 }
