@@ -650,13 +650,22 @@ struct PhysicsWorld::Impl {
   // ---- the grid ----
 
   // Bounds of the body's shape as placed, padded by kBoundsPad.
+  // q * v as glm computes it, operation for operation (so bit for bit), but inline: the
+  // bounds of every moved robot need it, and the compiler keeps glm's out of line.
+  [[gnu::always_inline]] static Vec3 rotated(const Quat& q, const Vec3& v) {
+    const Vec3 u(q.x, q.y, q.z);
+    const Vec3 uv = glm::cross(u, v);
+    const Vec3 uuv = glm::cross(u, uv);
+    return v + ((uv * q.w) + uuv) * 2.f;
+  }
+
   void boundsOf(const Body& b, Vec3& lo, Vec3& hi) const {
     // The shape's axes from the quaternion itself for a grid-only body (its rounding differs
     // from the library's in the last bits, which the pad covers). A capsule, a robot of the
     // army, needs only its axis, the local y, and a sphere none: inline, boxes and bodies in
     // the library out of the way.
     if (!b.obj && !b.heldPlacement && b.desc.shape != Shape::Box) {
-      const Vec3 c = b.pos + b.rot * b.offset;
+      const Vec3 c = b.pos + rotated(b.rot, b.offset);
       if (b.desc.shape == Shape::Sphere) {
         lo = c - Vec3(b.dims.radius) - Vec3(kBoundsPad);
         hi = c + Vec3(b.dims.radius) + Vec3(kBoundsPad);
