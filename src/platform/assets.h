@@ -74,16 +74,12 @@ class MaterialList {
   friend bool operator==(const MaterialList& a, const std::vector<MaterialRef>& b) { return a.all() == b; }
 
  private:
+  // A list no copy shares is changed in place.
   std::vector<MaterialRef>& edit() {
-    // Every list is made changeable (below and in the constructor); one no copy shares is
-    // changed in place.
-    if (list_ && list_.use_count() == 1) return const_cast<std::vector<MaterialRef>&>(*list_);
-    auto own = std::make_shared<std::vector<MaterialRef>>(all());
-    std::vector<MaterialRef>& out = *own;
-    list_ = std::move(own);
-    return out;
+    if (!list_ || list_.use_count() > 1) list_ = std::make_shared<std::vector<MaterialRef>>(all());
+    return *list_;
   }
-  std::shared_ptr<const std::vector<MaterialRef>> list_;  // null for none
+  std::shared_ptr<std::vector<MaterialRef>> list_;  // null for none
 };
 
 /// An object template: a stored object tree, cloned at run time. Never part of the scene.

@@ -239,9 +239,7 @@ void PhysicsSystem::add(Collider& c) {
   h.collider = &c;
   d.user = (uint64_t(h.generation) << 32) | at;
   SceneObject& o = *c.object();
-  c.lastPos_ = o.position();
-  c.lastRot_ = o.rotation();
-  c.lastScale_ = o.lossyScale();
+  o.worldPose(c.lastPos_, c.lastRot_, c.lastScale_);
   c.body_ = world_->create(d, c.lastPos_, c.lastRot_, c.lastScale_);
   c.system_ = this;
   c.orderIndex_ = uint32_t(order_.size());
@@ -312,18 +310,10 @@ void PhysicsSystem::physicsStep(float dt) {
   }
   const size_t n = order_.size();
   for (size_t i = 0; i < n; ++i) {
-    if (i + 2 * kAhead < n) {
-      const char* c = reinterpret_cast<const char*>(order_[i + 2 * kAhead]);
-      prefetch(c);
-      prefetch(c + 64);
-      prefetch(c + 128);
-    }
+    if (i + 2 * kAhead < n) prefetchLines(order_[i + 2 * kAhead], 3);
     if (i + kAhead < n) {
       const Collider* next = order_[i + kAhead];
-      const char* o = reinterpret_cast<const char*>(next->object());
-      prefetch(o);
-      prefetch(o + 64);
-      prefetch(o + 128);
+      prefetchLines(next->object(), 3);
       prefetch(next->rb_);
     }
     Collider* c = order_[i];
