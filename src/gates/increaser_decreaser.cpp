@@ -106,9 +106,7 @@ void IncreaserDecreaser::buildStock() {
   if (holder) holder->setActive(false);
 }
 
-void IncreaserDecreaser::onStart() {
-  WorldText* label = text;
-  if (!label) return;
+std::string IncreaserDecreaser::label() const {
   const char* sign = nullptr;
   switch (operation) {
     case Operations::multiplication: sign = "x"; break;
@@ -116,7 +114,13 @@ void IncreaserDecreaser::onStart() {
     case Operations::addition: sign = "+"; break;
     case Operations::subtraction: sign = "-"; break;
   }
-  if (sign) label->text = sign + std::to_string(value);
+  return sign ? sign + std::to_string(value) : "";
+}
+
+void IncreaserDecreaser::onStart() {
+  WorldText* shown = text;
+  if (!shown) return;
+  if (std::string l = label(); !l.empty()) shown->text = l;
 }
 
 // ---- what the army calls ------------------------------------------------------------------------

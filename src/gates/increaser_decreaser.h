@@ -71,8 +71,11 @@ class IncreaserDecreaser : public Component {
 
   /// Sets the icon and the text colour and builds the hidden stock.
   void onCreate() override;
-  /// Writes the sign and the value into the text.
+  /// Writes label() into the text.
   void onStart() override;
+  /// The sign and the value as the gate shows them: "x2", "/3", "+10", "-5" ("" for an
+  /// operation outside the four).
+  std::string label() const;
 
   /// "multiplication", "division", "addition", or "subtraction" (also for any value outside
   /// the four operations).
