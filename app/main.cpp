@@ -2,9 +2,11 @@
 // botmarch-headless (BOTMARCH_HEADLESS_ONLY): the same headless run, without the window path
 // and the window, sound and GPU libraries it needs.
 #include <cstdio>
+#include <string_view>
 
 #include "options.h"
 #include "session.h"
+#include "tools.h"
 #ifndef BOTMARCH_HEADLESS_ONLY
 #include "windowed.h"
 #endif
@@ -18,6 +20,18 @@ constexpr bm::Executable kExecutable = bm::Executable::Game;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The designer's tools are subcommands: the first word names them.
+  const std::string_view command = argc > 1 ? argv[1] : "";
+  if (command == "check") return bm::runCheck(argc - 1, argv + 1);
+  if (command == "preview") {
+#ifdef BOTMARCH_HEADLESS_ONLY
+    std::fputs("botmarch-headless: preview needs the full botmarch (it draws with cairo, which this executable leaves out)\n",
+               stderr);
+    return 2;
+#else
+    return bm::runPreview(argc - 1, argv + 1);
+#endif
+  }
   bm::Options options;
   std::string error;
   if (!bm::parseOptions(argc, argv, options, &error, kExecutable)) {

@@ -20,8 +20,12 @@ namespace {
 constexpr const char* kGameIntro = R"(botmarch: lead a robot army along the track.
 
 Usage: botmarch [options]
+       botmarch check [--content DIR] FILE...        check level files against the game's rules
+       botmarch preview LEVEL --out PNG [--content DIR]
+                                                     draw a level (a file or a number) from above
 
-Without --headless the game opens a window and plays from the first level.
+Without --headless the game opens a window and plays from the first level. The designer's
+tools, check and preview, are described in docs/level-tools.md.
 
   --headless             run without a window, sound or GPU (for tests and tools)
 )";
@@ -29,10 +33,12 @@ Without --headless the game opens a window and plays from the first level.
 constexpr const char* kHeadlessIntro = R"(botmarch-headless: lead a robot army along the track, without a window.
 
 Usage: botmarch-headless [options]
+       botmarch-headless check [--content DIR] FILE...  check level files against the game's rules
 
 Runs the game as "botmarch --headless" does, with the same reports and scene dumps, from an
 executable built without the window, sound and GPU libraries: it starts sooner and runs where
-none of them is installed. --headless and --mute are accepted and change nothing.
+none of them is installed. --headless and --mute are accepted and change nothing. The level
+preview draws with cairo, which this executable leaves out: use "botmarch preview".
 
 )";
 

@@ -7,16 +7,7 @@ file(MAKE_DIRECTORY ${OUT})
 cmake_policy(SET CMP0007 NEW)  # a table row's empty field stays a field
 cmake_policy(SET CMP0054 NEW)  # a quoted word in if() is the word, not a variable of that name
 
-# split_row(<"a|b|c"> <var...>): the fields of one row of a table of cases, in order.
-function(split_row row)
-  string(REPLACE "|" ";" fields "${row}")
-  set(i 0)
-  foreach(var ${ARGN})
-    list(GET fields ${i} field)
-    set(${var} "${field}" PARENT_SCOPE)
-    math(EXPR i "${i} + 1")
-  endforeach()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/table_rows.cmake)
 
 function(expect_json json)
   # expect_json(<json> <path...> <expected value>)

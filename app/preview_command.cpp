@@ -1,0 +1,63 @@
+// botmarch preview LEVEL --out PNG: a level drawn from above, without a window or GPU.
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "level_preview.h"
+#include "platform/engine.h"
+#include "platform/level_loader.h"
+#include "platform/output_file.h"
+#include "session.h"
+#include "tool_cli.h"
+#include "tools.h"
+
+namespace bm {
+
+bool previewLevel(const std::string& level, const std::string& contentDir, LevelPicture& out, std::string* error) {
+  Options run;
+  run.headless = true;
+  run.contentDir = contentDir;
+  int index = 0;
+  const char* end = level.data() + level.size();
+  if (auto [stop, ec] = std::from_chars(level.data(), end, index); ec == std::errc{} && stop == end)
+    run.level = index;
+  else
+    run.levelFile = level;
+  Session session(run);
+  if (!session.start(error)) return false;
+
+  // The level's own name heads the picture; a level without one goes by its file.
+  const std::string file = session.engine().levelFile();
+  std::string title = file.substr(file.find_last_of('/') + 1);
+  if (Result<LevelData> data = readLevelFile(file); data && data->root.contains("name") && data->root["name"].is_string())
+    title = data->root["name"].get<std::string>();
+  Result<LevelPicture> picture = drawLevelPreview(session.engine(), title);
+  if (!picture) {
+    *error = picture.error().message();
+    return false;
+  }
+  out = std::move(*picture);
+  return true;
+}
+
+int runPreview(int argc, char** argv) {
+  CLI::App app("botmarch preview: draws a level from above into a PNG.", "botmarch preview");
+  std::string level, out, contentDir;
+  app.add_option("level", level, "a level file, or a number in the project's level list")->required();
+  app.add_option("--out", out, "the PNG to write")->required();
+  app.add_option("--content", contentDir, "folder holding project.json");
+  if (std::optional<int> done = parseToolCommandLine(app, argc, argv)) return *done;
+  LevelPicture picture;
+  std::string error;
+  if (!previewLevel(level, contentDir, picture, &error)) {
+    std::fprintf(stderr, "botmarch preview: %s\n", error.c_str());
+    return 2;
+  }
+  if (Result<> written = writeOutputFile(out, picture.png); !written) {
+    std::fprintf(stderr, "botmarch preview: %s\n", written.message().c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace bm
