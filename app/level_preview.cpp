@@ -158,8 +158,9 @@ Result<LevelPicture> drawLevelPreview(Engine& engine, const std::string& title) 
   const float roadPixels = v.px(2.f * halfRoad);
   if (s.track && s.track->length() > 0.f) {
     std::vector<Vec2> line = onPage(v, s.track->path().samples());
-    c.polyline(line, roadPixels + 4.f, kRoadEdge);
-    c.polyline(line, roadPixels, kRoad);
+    // Cut square at both ends: the road ends where the track does.
+    c.polyline(line, roadPixels + 4.f, kRoadEdge, 0.f, false);
+    c.polyline(line, roadPixels, kRoad, 0.f, false);
     c.polyline(line, std::max(1.f, v.px(0.15f)), kCentreLine, v.px(2.f));
   }
 
@@ -199,7 +200,7 @@ Result<LevelPicture> drawLevelPreview(Engine& engine, const std::string& title) 
   const float mark = std::max(5.f, v.px(0.7f));
   for (SceneObject* o : s.obstacles) {
     if (auto* box = o->getComponent<BoxCollider>())
-      c.polygon(onPage(v, footprint(*box, 1.f)), kObstacle, kInk, 1.5f);
+      c.polygon(onPage(v, footprint(*box, std::max(1.f, 9.f / v.scale))), kObstacle, kInk, 1.5f);
     else
       squareMark(c, v(o->position()), mark, kObstacle, kInk);
   }

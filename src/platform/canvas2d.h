@@ -36,9 +36,11 @@ class Canvas2D {
   /// skipped when its alpha is 0).
   virtual void polygon(const std::vector<Vec2>& points, const Vec4& fill, const Vec4& outline, float outlineWidth) = 0;
   virtual void circle(const Vec2& centre, float radius, const Vec4& fill, const Vec4& outline, float outlineWidth) = 0;
-  /// An open line through `points`, `width` wide, with round joins and ends; `dash` > 0 draws
-  /// it in dashes of that length.
-  virtual void polyline(const std::vector<Vec2>& points, float width, const Vec4& color, float dash = 0.f) = 0;
+  /// An open line through `points`, `width` wide, with round joins, and round ends or (with
+  /// `roundEnds` false) ends cut square at the first and last point; `dash` > 0 draws it in
+  /// dashes of that length.
+  virtual void polyline(const std::vector<Vec2>& points, float width, const Vec4& color, float dash = 0.f,
+                        bool roundEnds = true) = 0;
   /// One line of text; `at` is the baseline's start, middle or end by the alignment.
   virtual void text(const Vec2& at, const std::string& text, const TextStyle& style) = 0;
   /// The width in pixels `text` takes in `style`.

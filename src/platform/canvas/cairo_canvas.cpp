@@ -51,15 +51,17 @@ class CairoCanvas final : public Canvas2D {
     finish(fill, outline, outlineWidth);
   }
 
-  void polyline(const std::vector<Vec2>& points, float width, const Vec4& color, float dash) override {
+  void polyline(const std::vector<Vec2>& points, float width, const Vec4& color, float dash, bool roundEnds) override {
     if (points.size() < 2) return;
     path(points);
     cairo_set_line_width(cr_, width);
+    cairo_set_line_cap(cr_, roundEnds ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     const double dashes[] = {dash, dash};
     cairo_set_dash(cr_, dashes, dash > 0.f ? 2 : 0, 0.0);
     setColour(cr_, color);
     cairo_stroke(cr_);
     cairo_set_dash(cr_, nullptr, 0, 0.0);
+    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
   }
 
   void text(const Vec2& at, const std::string& text, const TextStyle& style) override {
