@@ -39,6 +39,7 @@ set(check_cases
   "stray_off_road.json|2|/objects/10/children/0: stray robot on \"Strays/Stray 1/Robot\": lies 15.0 from the middle of the track, off the road"
   "mine_past_finish.json|2|Mine on \"Hazards/Mine 1\": lies 15.0 past the end of the track (200.0 long)"
   "soldiers_out_of_reach.json|2|SoldierCollectionParent on \"Enemies/Squad 1\": is 20.0 from the middle of the track, beyond the army's soldierDetectDist (10.0)"
+  "soldier_off_road.json|2|/objects/12/children/2: Soldier on \"Enemies/Lookout\": lies 20.0 from the middle of the track, off the road"
   "tank_out_of_reach.json|2|Tank on \"Enemies/Tank 1\": is 32.8 from the middle of the track, beyond the army's tankDetectDist (15.0)"
   "short_track.json|2|17.0 s of play, a level in the level list needs 30.0 to 60.0 s"
   "empty_track_reference.json|2|PlayerRobot on \"Army\": trackPath is empty: the army has no track to run along"

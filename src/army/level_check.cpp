@@ -1,5 +1,6 @@
 #include "army/level_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -237,7 +238,8 @@ void trackRule(Check& c) {
                  number(kMinPlaySeconds) + " to " + number(kMaxPlaySeconds) + " s");
 }
 
-/// Gates, strays, mines, obstacles and barriers: on the road, between the start and the finish.
+/// Gates, strays, mines, obstacles, barriers and soldiers of no group: on the road, between the
+/// start and the finish.
 void roadObjects(Check& c) {
   if (!c.track || c.track->length() <= 0.f) return;
   const PathData& path = c.track->path();
@@ -259,6 +261,14 @@ void roadObjects(Check& c) {
   for (WallParent* w : c.all<WallParent>()) onRoad(*w->object(), "wall");
   for (Mine* m : c.all<Mine>()) onRoad(*m->object(), Mine::kTypeName);
   for (Obstacles* m : c.all<Obstacles>()) onRoad(*m->object(), Obstacles::kTypeName);
+  // A soldier of a group is found by the army's scan (scanReach); one of no group only meets
+  // the army by standing in its way.
+  std::vector<const SceneObject*> grouped;
+  for (SoldierCollectionParent* g : c.all<SoldierCollectionParent>())
+    for (const Ref<SceneObject>& s : g->soldiers)
+      if (const SceneObject* o = s) grouped.push_back(o);
+  for (Soldier* s : c.all<Soldier>())
+    if (std::find(grouped.begin(), grouped.end(), s->object()) == grouped.end()) onRoad(*s->object(), Soldier::kTypeName);
   const int barrierLayer = Layers::current().number("Barrier");
   c.engine.forEachObject([&](SceneObject& o) {
     if (o.compareTag("CollectableRobot")) onRoad(o, "stray robot");
