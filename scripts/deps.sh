@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libglm-dev nlohmann-json3-dev libbullet-dev libcli11-dev
   libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
-  libcairo2-dev
+  libcairo2-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
 )

@@ -1,5 +1,6 @@
 // The 2D canvas on cairo: an image surface in memory, written out as PNG bytes.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,19 @@ class CairoCanvas final : public Canvas2D {
  public:
   CairoCanvas(int width, int height)
       : surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height)), cr_(cairo_create(surface_)) {
+    ++live_;
     cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
   }
   ~CairoCanvas() override {
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
+    // With no canvas left, cairo's font caches and fontconfig's configuration go too (both
+    // come back on the next text drawn): a picture leaves nothing behind for a leak checker.
+    if (--live_ == 0) {
+      cairo_debug_reset_static_data();
+      FcFini();
+    }
   }
   CairoCanvas(const CairoCanvas&) = delete;
   CairoCanvas& operator=(const CairoCanvas&) = delete;
@@ -126,6 +134,7 @@ class CairoCanvas final : public Canvas2D {
     cairo_set_font_size(cr_, style.size);
   }
 
+  static inline int live_ = 0;  // canvases in being
   cairo_surface_t* surface_;
   cairo_t* cr_;
 };
