@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  xdotool
 )
 # --- fuzzing (begin): clang and its libFuzzer runtime, only when asked for
 if [ "${1:-}" = "fuzz" ]; then
