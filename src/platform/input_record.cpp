@@ -16,10 +16,8 @@ ojson number(float f) { return static_cast<double>(f); }
 ojson point(const Vec2& p) { return ojson::array({number(p.x), number(p.y)}); }
 }  // namespace
 
-InputRecorder::InputRecorder(const InputState& start)
-    : last_(start), startScreen_{start.screenWidth, start.screenHeight} {
-  // A script's own state at the start: nothing held, no movement, no scripted joystick.
-  last_ = InputState{};
+InputRecorder::InputRecorder(const InputState& start) : startScreen_{start.screenWidth, start.screenHeight} {
+  // What a replay starts from: nothing held, no movement, no scripted joystick, the screen.
   last_.screenWidth = start.screenWidth;
   last_.screenHeight = start.screenHeight;
 }

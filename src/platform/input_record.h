@@ -21,8 +21,8 @@ namespace bm {
 
 class InputRecorder {
  public:
-  /// A recording of a run whose input starts as `start` (its screen size included), before
-  /// its first level is made.
+  /// A recording of a run whose screen is `start`'s when its first level is made; the rest
+  /// of the input starts as a replay's does, untouched.
   explicit InputRecorder(const InputState& start);
   /// A button bound to `operation` was clicked for the coming frame.
   void notePress(const std::string& operation) { actions_.push_back(operation); }
