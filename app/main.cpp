@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
     return 2;
   }
-  long long frames = options.frames.value_or(600);
+  long long frames = session.frameLimit().value_or(600);
   for (long long i = 0; i < frames; ++i) session.frame(options.dt);
   if (!session.finish(&error)) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());

@@ -49,14 +49,16 @@ constexpr const char* kRunOptions =
 )";
 
 constexpr const char* kGameFrames =
-    R"(  --frames N             stop after N frames, N from 0 to 100000000 (headless default 600;
-                         windowed: run until closed, and N from 1)
+    R"(  --frames N             stop after N frames, N from 0 to 100000000 (default: the input
+                         script's "frames", else headless 600 and windowed until closed; a
+                         window runs N from 1)
   --dt SECONDS           fixed frame time, 0.0001 to 1 (headless default 1/60; windowed
                          default: real time)
 )";
 
 constexpr const char* kHeadlessFrames =
-    R"(  --frames N             stop after N frames, N from 0 to 100000000 (default 600)
+    R"(  --frames N             stop after N frames, N from 0 to 100000000 (default: the input
+                         script's "frames", else 600)
   --dt SECONDS           fixed frame time, 0.0001 to 1 (default 1/60)
 )";
 
@@ -76,14 +78,20 @@ constexpr const char* kWindowOptions =
   --fullscreen           fill the screen
   --mute                 no sound
   --screenshot PATH      windowed: write a PNG of the last frame (with --frames N) and exit
+  --record PATH          windowed: write the run's input and frame times, frame by frame, as an
+                         input script; "--headless --input PATH" replays the run exactly
+  --show-fps             windowed: show the frames a second, over the last second, in a corner
+
+Keys in the window: left and right arrows or A and D steer, P pauses and resumes, R restarts
+the level now playing, Escape quits.
 )";
 
 constexpr const char* kGameRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. These cannot be combined: --level with --level-file; --headless with --fullscreen, --size
-or --screenshot; --size with --fullscreen. --screenshot needs --frames. --report, --dump-scene
-and --screenshot each need a file of their own.
+once. These cannot be combined: --level with --level-file; --headless with --fullscreen, --size,
+--screenshot, --record or --show-fps; --size with --fullscreen. --screenshot needs --frames.
+--report, --dump-scene, --screenshot and --record each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play, no display for a window), 2 for a wrong command line or wrong data.
@@ -93,7 +101,7 @@ constexpr const char* kHeadlessRules = R"(  --help                 show this tex
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
 once. --level cannot be combined with --level-file; the window's options (--size, --fullscreen,
---screenshot) are refused, as "botmarch --headless" refuses them. --report and --dump-scene
+--screenshot, --record, --show-fps) are refused, as "botmarch --headless" refuses them. --report and --dump-scene
 each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
@@ -239,9 +247,11 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
     o.height = h;
   });
   CLI::Option* screenshot = addValue(app, "--screenshot", [&](const std::string& v) { o.screenshotPath = v; });
+  CLI::Option* record = addValue(app, "--record", [&](const std::string& v) { o.recordPath = v; });
+  CLI::Option* showFps = app.add_flag("--show-fps", o.showFps);
 
   level->excludes(levelFile);
-  headless->excludes(fullscreen)->excludes(size)->excludes(screenshot);
+  headless->excludes(fullscreen)->excludes(size)->excludes(screenshot)->excludes(record)->excludes(showFps);
   size->excludes(fullscreen);
   screenshot->needs(frames);
 
@@ -256,7 +266,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
     // A window shows at least the frame it opens with.
     if (!o.headless && o.frames == 0) refuse("--frames 0 needs --headless: a window runs at least 1 frame");
     const std::pair<const char*, const std::string*> outputs[] = {
-        {"--report", &o.reportPath}, {"--dump-scene", &o.dumpPath}, {"--screenshot", &o.screenshotPath}};
+        {"--report", &o.reportPath}, {"--dump-scene", &o.dumpPath}, {"--screenshot", &o.screenshotPath},
+        {"--record", &o.recordPath}};
     for (size_t i = 0; i < std::size(outputs); ++i)
       for (size_t j = i + 1; j < std::size(outputs); ++j)
         if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second)

@@ -21,6 +21,8 @@ struct Options {
   bool fullscreen = false;
   bool mute = false;
   std::string screenshotPath;
+  std::string recordPath;  // windowed: the run's input, written as an input script
+  bool showFps = false;
   bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <tuple>
 
 #include "game_components.h"
 #include "platform/dump.h"
@@ -51,16 +52,35 @@ bool Session::start(std::string* error) {
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
   if (!options_.inputScript.empty())
     if (Result<> r = script_.load(options_.inputScript); !r) return failed(r.error());
+  if (auto screen = script_.screen()) std::tie(Input::state().screenWidth, Input::state().screenHeight) = *screen;
+  if (!options_.recordPath.empty()) recorder_ = std::make_unique<InputRecorder>(Input::state());
+  lastDt_ = options_.dt;
   Result<> level = options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
                                               : engine_->loadLevelFile(options_.levelFile);
   return level ? true : failed(level.error());
 }
 
+void Session::notePress(const std::string& operation) {
+  if (recorder_) recorder_->notePress(operation);
+}
+
+void Session::restart() {
+  engine_->requestRestart();
+  if (recorder_) recorder_->noteRestart();
+}
+
 void Session::frame(float dt) {
-  script_.apply(engine_->time().frameCount + 1, *engine_, &warnings_);
+  const uint64_t frame = engine_->time().frameCount + 1;
+  applied_.clear();
+  script_.apply(frame, *engine_, &warnings_, &applied_);
   for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", printable(options_.inputScript).c_str(), w.c_str());
   warnings_.clear();
-  engine_->frame(dt);
+  lastDt_ = script_.dt().value_or(dt);
+  if (recorder_) {
+    recorder_->noteApplied(applied_);
+    recorder_->recordFrame(frame, Input::state(), lastDt_);
+  }
+  engine_->frame(lastDt_);
   Input::endFrame();
   ++framesRun_;
   // A level asked for during play that cannot be loaded leaves the old one running; it is
@@ -78,7 +98,7 @@ nlohmann::json Session::report() const {
   r["level"] = engine_->levelIndex();
   r["levelFile"] = printable(engine_->levelFile());  // a path from the command line may not be UTF-8
   r["frames"] = framesRun_;
-  r["dt"] = options_.dt;
+  r["dt"] = lastDt_;
   r["simulatedSeconds"] = t.time;
   r["simulatedMsPerFrame"] = framesRun_ > 0 ? t.time * 1000.0 / static_cast<double>(framesRun_) : 0.0;
   r["timeScale"] = t.timeScale;
@@ -112,6 +132,11 @@ bool writeJson(const std::string& path, const nlohmann::json& j, std::string* er
 }  // namespace
 
 bool Session::finish(std::string* error) {
+  if (recorder_)
+    if (Result<> written = writeOutputFile(options_.recordPath, recorder_->text()); !written) {
+      *error = written.message();
+      return false;
+    }
   if (!options_.reportPath.empty() && !writeJson(options_.reportPath, report(), error)) return false;
   if (!options_.dumpPath.empty() && !writeJson(options_.dumpPath, dumpScene(*engine_), error)) return false;
   return true;

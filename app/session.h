@@ -2,6 +2,7 @@
 // One run of the game, windowed or headless: the engine, the project, the starting level, the
 // input script, and the report and scene dump at the end.
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "options.h"
 #include "platform/engine.h"
+#include "platform/input_record.h"
 #include "platform/input_script.h"
 
 namespace bm {
@@ -19,9 +21,15 @@ class Session {
   ~Session();
   /// Loads the project and the first level; false with a message naming file, place, reason.
   bool start(std::string* error);
-  /// Runs one frame of `dt` seconds. A level requested during the frame that cannot be loaded
+  /// Runs one frame of `dt` seconds (or of the input script's "dt" once it sets one). A level requested during the frame that cannot be loaded
   /// is reported on stderr ("botmarch: file: place: reason") and the old level keeps running.
   void frame(float dt);
+  /// A button bound to `operation` was clicked by the player for the coming frame (recorded).
+  void notePress(const std::string& operation);
+  /// Loads the level now playing again after the coming frame (recorded).
+  void restart();
+  /// How many frames the run plays: --frames, else the input script's "frames", else none.
+  std::optional<long long> frameLimit() const { return options_.frames ? options_.frames : script_.frames(); }
   /// Levels requested during play that could not be loaded: a run with any ends with status 1.
   int failedLevelLoads() const { return failedLevelLoads_; }
   /// Writes the report and the scene dump that the options ask for.
@@ -37,7 +45,10 @@ class Session {
   struct Systems;
   std::unique_ptr<Systems> systems_;
   InputScript script_;
+  std::unique_ptr<InputRecorder> recorder_;  // with --record
+  float lastDt_ = 0.f;                       // the last frame's time, for the report
   std::vector<std::string> warnings_;
+  std::vector<const ScriptEvent*> applied_;  // the script's events of the frame
   long long framesRun_ = 0;
   int failedLevelLoads_ = 0;
 };

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #ifdef BOTMARCH_HAS_FRONTEND
 #include "platform/audio/sdl_audio.h"
 #include "platform/builtins.h"
+#include "platform/frame_rate.h"
 #include "platform/input.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
@@ -28,14 +30,18 @@ int runWindowed(const Options&) {
 
 namespace {
 
-/// Turns window events into the game's input state and UI clicks.
+/// Turns window events into the game's input state, UI clicks, restarts and pausing. What
+/// reaches the game goes through the input state or the session, so a recording sees it all.
+/// While paused the game gets no clicks, no presses and no pointer movement; keys and
+/// releases still count, as they are when play goes on.
 class PointerRouter {
  public:
-  PointerRouter(Engine& engine, SceneView& view) : engine_(engine), view_(view) {}
+  PointerRouter(Session& session, SceneView& view) : session_(session), view_(view) {}
 
   /// Returns false when the player asked to quit.
   bool handle(const bm::InputEvent& e, Renderer& renderer) {
     InputState& in = Input::state();
+    Engine& engine = session_.engine();
     switch (e.type) {
       case bm::InputEvent::Type::Quit:
         return false;
@@ -46,7 +52,8 @@ class PointerRouter {
         break;
       case bm::InputEvent::Type::PointerDown:
         in.pointerPosition = {e.x, e.y};
-        if (UiButton* b = view_.buttonAt(engine_, in.pointerPosition)) {
+        if (paused_) break;
+        if (UiButton* b = view_.buttonAt(engine, in.pointerPosition)) {
           pressed_ = b;  // a press on a button never steers
         } else if (!in.pointerHeld) {
           in.pointerHeld = true;
@@ -57,14 +64,17 @@ class PointerRouter {
         break;
       case bm::InputEvent::Type::PointerMove:
         in.pointerPosition = {e.x, e.y};
-        if (in.pointerHeld) in.mouseX += e.dx * 0.1f;
+        if (in.pointerHeld && !paused_) in.mouseX += e.dx * 0.1f;
         break;
       case bm::InputEvent::Type::PointerUp:
         in.pointerPosition = {e.x, e.y};
         if (pressed_) {
           UiButton* b = pressed_;
           pressed_ = nullptr;
-          if (view_.buttonAt(engine_, in.pointerPosition) == b) b->Click();
+          if (!paused_ && view_.buttonAt(engine, in.pointerPosition) == b) {
+            session_.notePress(b->operation);
+            b->Click();
+          }
         } else if (in.pointerHeld) {
           in.pointerHeld = false;
           in.pointerReleased = true;
@@ -77,6 +87,11 @@ class PointerRouter {
         if (e.key == Key::Left || e.key == Key::A) in.keyLeft = down;
         if (e.key == Key::Right || e.key == Key::D) in.keyRight = down;
         if (e.key == Key::Escape && down) return false;
+        if (e.key == Key::P && down && !e.repeat) paused_ = !paused_;
+        if (e.key == Key::R && down && !e.repeat) {
+          session_.restart();  // on the next frame that runs: a restart also ends a pause
+          paused_ = false;
+        }
         break;
       }
       case bm::InputEvent::Type::MouseRelative:
@@ -86,12 +101,44 @@ class PointerRouter {
   }
   /// Buttons of a level that was replaced are gone: forget a press on one.
   void forgetPress() { pressed_ = nullptr; }
+  bool paused() const { return paused_; }
 
  private:
-  Engine& engine_;
+  Session& session_;
   SceneView& view_;
   UiButton* pressed_ = nullptr;
+  bool paused_ = false;
 };
+
+/// "PAUSED" over a dimmed scene.
+void addPausedOverlay(draw::DrawList& list) {
+  const Vec2 screen = list.viewport;
+  list.ui.push_back(draw::UiRect{{0.f, 0.f}, screen, {0.f, 0.f, 0.f, 0.45f}});
+  draw::UiText title;
+  title.text = "PAUSED";
+  title.position = {screen.x * 0.5f, screen.y * 0.45f};
+  title.size = 72.f;
+  title.align = draw::Align::Centre;
+  title.outline = 0.08f;
+  list.ui.push_back(title);
+  draw::UiText hint = title;
+  hint.text = "P to play on";
+  hint.position.y += 70.f;
+  hint.size = 30.f;
+  list.ui.push_back(hint);
+}
+
+/// The frames a second, small in the top left corner.
+void addFpsOverlay(draw::DrawList& list, double perSecond) {
+  draw::UiText t;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.0f fps", perSecond);
+  t.text = text;
+  t.position = {8.f, 14.f};
+  t.size = 20.f;
+  t.outline = 0.1f;
+  list.ui.push_back(t);
+}
 
 }  // namespace
 
@@ -105,6 +152,15 @@ struct WindowedGame::Parts {
   std::unique_ptr<PointerRouter> router;
   draw::DrawList list;
   std::vector<bm::InputEvent> events;
+  FrameRate frameRate;
+
+  /// Draws the scene as it is, poses advanced by `dt`, with the overlays asked for.
+  void draw(const Options& options, float dt) {
+    view->build(session->engine(), list, dt);
+    if (router->paused()) addPausedOverlay(list);
+    if (options.showFps) addFpsOverlay(list, frameRate.perSecond());
+    renderer.draw(list);
+  }
 };
 
 WindowedGame::WindowedGame(Options options) : options_(std::move(options)), parts_(std::make_unique<Parts>()) {}
@@ -153,11 +209,8 @@ int WindowedGame::start() {
 
   Engine& engine = p.session->engine();
   p.view = std::make_unique<SceneView>(p.renderer, engine.project());
-  p.router = std::make_unique<PointerRouter>(engine, *p.view);
-  engine.drawHook = [&p] {
-    p.view->build(p.session->engine(), p.list, Time::deltaTime());
-    p.renderer.draw(p.list);
-  };
+  p.router = std::make_unique<PointerRouter>(*p.session, *p.view);
+  engine.drawHook = [&p, this] { p.draw(options_, Time::deltaTime()); };
   engine.soundHook = [&p](const AudioRequest& r) {
     if (r.clip.empty()) {
       p.audio.stop(static_cast<int>(r.source));
@@ -177,6 +230,13 @@ WindowedGame::FrameEnd WindowedGame::frame() {
     if (!p.router->handle(e, p.renderer)) return FrameEnd::Quit;
 
   frameStart_ = Window::now();
+  p.frameRate.frame(frameStart_);
+  if (p.router->paused()) {
+    // No frame runs and no time passes (nor is any recorded): the scene is drawn as it stands.
+    last_ = frameStart_;
+    p.draw(options_, 0.f);
+    return FrameEnd::Continue;
+  }
   // Real time between frames unless a fixed frame time was asked for; a long stall (a
   // window drag, a breakpoint) counts as one tenth of a second at most.
   const float frameDt =
@@ -187,7 +247,8 @@ WindowedGame::FrameEnd WindowedGame::frame() {
   p.session->frame(frameDt);
   if (engine.levelIndex() != levelBefore) p.router->forgetPress();
   ++frame_;
-  if (!options_.frames || frame_ < *options_.frames) return FrameEnd::Continue;
+  const std::optional<long long> limit = p.session->frameLimit();
+  if (!limit || frame_ < *limit) return FrameEnd::Continue;
   if (!options_.screenshotPath.empty()) {
     std::string e = p.renderer.writePng(options_.screenshotPath);
     if (!e.empty()) {
@@ -199,6 +260,8 @@ WindowedGame::FrameEnd WindowedGame::frame() {
 }
 
 void WindowedGame::present() { parts_->window.swap(); }
+
+bool WindowedGame::paused() const { return parts_->router && parts_->router->paused(); }
 
 int WindowedGame::finish() {
   Session& session = *parts_->session;
@@ -220,6 +283,7 @@ int runWindowed(const Options& options) {
     game.present();
     if (end == WindowedGame::FrameEnd::Last) break;
     int fps = Time::targetFrameRate();
+    if (game.paused()) fps = 30;  // a still picture needs no more
     if (fps > 0 && !game.window().vsync()) Window::delayUntil(game.frameStart() + 1.0 / fps);
   }
   return game.finish();

@@ -42,6 +42,8 @@ class WindowedGame {
   Window& window();
   /// When frame() started, on Window::now()'s clock.
   double frameStart() const { return frameStart_; }
+  /// The player paused the game (P): frame() draws the still scene and runs nothing.
+  bool paused() const;
 
  private:
   struct Parts;

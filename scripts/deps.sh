@@ -9,6 +9,7 @@ packages=(
   libcairo2-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth
+  xdotool
 )
 # --- fuzzing (begin): clang and its libFuzzer runtime, only when asked for
 if [ "${1:-}" = "fuzz" ]; then

@@ -22,6 +22,7 @@
 #include "platform/physics/physics.h"
 #include "presentation/camera_rigs.h"
 #include "presentation/fading_text.h"
+#include "presentation/level_title.h"
 #include "presentation/screen_fit.h"
 #include "units/single_robot_controller.h"
 
@@ -43,6 +44,7 @@ void registerGameComponents() {
   r.ensure<FovManager>();
   r.ensure<LookAtCamera>();
   r.ensure<FadingText>();
+  r.ensure<LevelTitle>();
   r.ensure<Mine>();
   r.ensure<Obstacles>();
   r.ensure<SoundManager>();

@@ -333,10 +333,13 @@ void Engine::frame(float unscaledDt) {
   routines_.runEndOfFramePhase();
   watch.mark(profile_.endOfFrameMs);
   // 8. deferred work
-  if (pendingLevel_ >= 0) {
+  if (pendingLevel_ >= 0 || restartPending_) {
     int index = pendingLevel_;
     pendingLevel_ = -1;
-    Result<> loaded = loadLevelNow(index);
+    restartPending_ = false;
+    Result<> loaded = index >= 0          ? loadLevelNow(index)
+                      : levelIndex_ >= 0  ? loadLevelNow(levelIndex_)
+                                          : loadLevelFile(levelFile_);
     if (!loaded) levelLoadError_ = loaded.message();
   }
   if (!destroyQueue_.empty()) {
@@ -404,20 +407,22 @@ Result<> Engine::loadLevelNow(int index) {
     return LoadError{project_.file, "",
                      "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
                          " levels)"};
-  Result<> loaded = loadLevelFile(project_.resolve(project_.levels[static_cast<size_t>(index)]));
-  if (loaded) levelIndex_ = index;
-  return loaded;
+  return loadLevel(project_.resolve(project_.levels[static_cast<size_t>(index)]), index);
 }
 
 Result<> Engine::loadLevelFile(const std::string& path) {
   gCurrent = this;
+  int index = -1;
+  for (size_t i = 0; i < project_.levels.size(); ++i)
+    if (project_.resolve(project_.levels[i]) == path) index = static_cast<int>(i);
+  return loadLevel(path, index);
+}
+
+Result<> Engine::loadLevel(const std::string& path, int index) {
   Result<LevelData> data = readLevelFile(path);
   if (!data) return data.error();
   // The new level is built beside the old one, held back from every call; the old scene goes
   // only once the new one is known to be good, so a bad file leaves it running untouched.
-  int index = -1;
-  for (size_t i = 0; i < project_.levels.size(); ++i)
-    if (project_.resolve(project_.levels[i]) == path) index = static_cast<int>(i);
   // Reseeded before any creation call can draw: what a level draws depends on the seed and on
   // what happens in that level, never on how long the levels before it ran, so a level can be
   // replayed on its own (--level N --seed S) to look at what a whole run did there. A level
@@ -427,15 +432,17 @@ Result<> Engine::loadLevelFile(const std::string& path) {
   std::vector<SceneObject*> old = levelRoots();
   holdCreation();
   Result<> built = buildLevel(*this, *data);
-  if (built) unloadRoots(old);
-  releaseCreation();
-  if (!built) {
-    Random::source() = oldDraws;
-    return built;
+  if (built) {
+    unloadRoots(old);
+    // Known before the creation calls, so that the new level's objects can show its title.
+    levelFile_ = path;
+    levelIndex_ = index;
+    const json& root = data->root;
+    levelName_ = root.contains("name") ? root["name"].get<std::string>() : "";
   }
-  levelFile_ = path;
-  levelIndex_ = index;
-  return {};
+  releaseCreation();
+  if (!built) Random::source() = oldDraws;
+  return built;
 }
 
 }  // namespace bm

@@ -141,6 +141,10 @@ class Engine {
   Project& project() { return project_; }
   /// Loads level `index` of the level list at the end of the current frame.
   void requestLevel(int index);
+  /// Loads the level now playing again at the end of the current frame: its index in the
+  /// level list, or its file when it is not in the list. A level requested in the same frame
+  /// (requestLevel) goes first and the restart is dropped.
+  void requestRestart() { restartPending_ = true; }
   /// Replaces the scene with level `index` now (objects kept on load stay). All or nothing:
   /// the whole level, with its templates, is read, built and checked beside the old scene
   /// (its objects held back from every call); only then does the old scene go and the new one
@@ -153,6 +157,9 @@ class Engine {
   int levelIndex() const { return levelIndex_; }
   int levelCount() const { return static_cast<int>(project_.levels.size()); }
   const std::string& levelFile() const { return levelFile_; }
+  /// The "name" of the level file now playing, "" when it has none. The index, file and name
+  /// are those of the new level from its creation calls on.
+  const std::string& levelName() const { return levelName_; }
   /// The error of a level requested during play (requestLevel) that could not be loaded, once:
   /// it is cleared as it is taken, "" when there is none. The old level keeps running.
   std::string takeLevelLoadError();
@@ -179,6 +186,8 @@ class Engine {
   void setRoot(SceneObject* o, bool root);
 
  private:
+  /// Loads `path` as level `index` of the list (-1: not in it).
+  Result<> loadLevel(const std::string& path, int index);
   uint64_t layerChanges_ = 0;
   void destroyNow(const std::vector<SceneObject*>& tops);
   SceneObject* createObject(SharedString name, SceneObject* parent);
@@ -207,7 +216,9 @@ class Engine {
   Project project_;
   int levelIndex_ = -1;
   std::string levelFile_;
+  std::string levelName_;
   int pendingLevel_ = -1;
+  bool restartPending_ = false;
   std::string levelLoadError_;
   uint64_t randomSeed_ = 1;
   SoundCounts sounds_;

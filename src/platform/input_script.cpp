@@ -10,17 +10,39 @@
 namespace bm {
 
 namespace {
-std::vector<ScriptEvent> readEvents(const json& root) {
+/// A screen size [width, height], each a whole number of pixels from 1.
+std::pair<int, int> readScreen(const json& v, const std::string& ptr) {
+  std::optional<long long> w, h;
+  if (v.is_array() && v.size() == 2) w = asWholeNumber(v[0]), h = asWholeNumber(v[1]);
+  if (!w || !h || *w < 1 || *h < 1 || *w > kMaxScreenSide || *h > kMaxScreenSide)
+    failAt(ptr, "expected [width, height] in pixels, each a whole number from 1 to " + std::to_string(kMaxScreenSide) +
+                    ", got " + jsonTypeName(v));
+  return {static_cast<int>(*w), static_cast<int>(*h)};
+}
+
+struct ScriptData {
+  std::vector<ScriptEvent> events;
+  std::optional<long long> frames;
+  std::optional<std::pair<int, int>> screen;
+};
+
+ScriptData readScript(const json& root) {
   std::string ptr = "/";
   if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
     failAt(ptr, "expected {\"events\": [...]}");
-  for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "events") {
-      ptr = "/" + escapePointer(it.key());
-      failAt(ptr, "unknown key \"" + it.key() + "\" (a script has events)");
+  ScriptData data;
+  for (auto it = root.begin(); it != root.end(); ++it) {
+    ptr = "/" + escapePointer(it.key());
+    if (it.key() == "frames") {
+      data.frames = readWholeNumber(it.value(), 0, kMaxScriptFrames, ptr, "a frame count");
+    } else if (it.key() == "screen") {
+      data.screen = readScreen(it.value(), ptr);
+    } else if (it.key() != "events") {
+      failAt(ptr, "unknown key \"" + it.key() + "\" (a script has events, frames, screen)");
     }
+  }
   const json& ev = root["events"];
-  std::vector<ScriptEvent> events;
+  std::vector<ScriptEvent>& events = data.events;
   for (size_t i = 0; i < ev.size(); ++i) {
     std::string base = "/events/" + std::to_string(i);
     ptr = base;
@@ -57,24 +79,38 @@ std::vector<ScriptEvent> readEvents(const json& root) {
         if (!v.is_string() || v.get<std::string>().find('.') == std::string::npos)
           failAt(ptr, "expected the operation of a button, \"Type.Operation\", got " + jsonTypeName(v));
         out.press = v.get<std::string>();
+      } else if (k == "restart") {
+        if (v != true) failAt(ptr, "expected true (restart the level now playing), got " + jsonTypeName(v));
+        out.restart = true;
+      } else if (k == "dt") {
+        std::optional<float> dt = asFloat(v);
+        if (!dt || *dt < 0.f || *dt > 1.f) failAt(ptr, "expected a frame time in seconds from 0 to 1, got " + jsonTypeName(v));
+        out.dt = *dt;
+      } else if (k == "screen") {
+        out.screen = readScreen(v, ptr);
       } else {
-        failAt(ptr, "unknown key \"" + k + "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press)");
+        failAt(ptr, "unknown key \"" + k +
+                        "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press, restart, dt, screen)");
       }
     }
     events.push_back(std::move(out));
   }
   std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
-  return events;
+  return data;
 }
 }  // namespace
 
 Result<> InputScript::load(const std::string& path) {
   Result<json> root = readJsonFile(path);
   if (!root) return root.error();
-  Result<std::vector<ScriptEvent>> events = readingFile(path, [&] { return readEvents(*root); });
-  if (!events) return events.error();
-  events_ = std::move(*events);
+  Result<ScriptData> data = readingFile(path, [&] { return readScript(*root); });
+  if (!data) return data.error();
+  events_ = std::move(data->events);
+  frames_ = data->frames;
+  screen_ = data->screen;
   next_ = 0;
+  mouseX_.reset();
+  dt_.reset();
   return {};
 }
 
@@ -87,11 +123,19 @@ bool pressButton(Engine& engine, const std::string& operation) {
   return found && found->Click();
 }
 
-void InputScript::apply(uint64_t frame, Engine& engine, std::vector<std::string>* warnings) {
+void InputScript::apply(uint64_t frame, Engine& engine, std::vector<std::string>* warnings,
+                        std::vector<const ScriptEvent*>* applied) {
   InputState& in = Input::state();
   while (next_ < events_.size() && events_[next_].frame <= frame) {
     const ScriptEvent& e = events_[next_++];
     if (e.frame < frame) continue;
+    if (applied) applied->push_back(&e);
+    if (e.dt) dt_ = *e.dt;
+    if (e.screen) {
+      in.screenWidth = e.screen->first;
+      in.screenHeight = e.screen->second;
+    }
+    if (e.restart) engine.requestRestart();
     if (e.joystick) {
       in.joystickScripted = true;
       in.joystickValue = *e.joystick;

@@ -480,6 +480,8 @@ Result<> buildLevel(Engine& engine, const LevelData& data) {
       if (it.key() != "objects" && it.key() != "materials" && it.key() != "name")
         failAt("/" + escapePointer(it.key()), "unknown key \"" + it.key() + "\" (a level has name, materials, objects)");
     if (!root.contains("objects") || !root["objects"].is_array()) failAt("/objects", "a level needs a list \"objects\"");
+    if (root.contains("name") && !root["name"].is_string())
+      failAt("/name", "expected the level's name as a string, got " + jsonTypeName(root["name"]));
     loader.readMaterials(root);
     Scope scope;
     const json& objs = root["objects"];

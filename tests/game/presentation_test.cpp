@@ -263,3 +263,42 @@ TEST_F(ArmyTest, SteeringDoesNotMoveTheCamera) {
 
 }  // namespace
 }  // namespace bm::test
+
+namespace bm::test {
+namespace {
+
+// The title a level shows at its start names the level now loading, one after the other:
+// by its place in the list however it was loaded, by its name alone when it is not in the list,
+// and a nameless level outside the list keeps the label's own text.
+TEST_F(ArmyTest, TheTitleNamesTheLevelWithItsNumberInTheList) {
+  struct Case {
+    std::function<void()> load;
+    const char* title;
+  };
+  auto file = [&](const char* name, const std::string& text) {
+    const std::string path = scratchFile(name);
+    std::ofstream(path) << text;
+    return [this, path] {
+      Result<> loaded = engine.loadLevelFile(path);
+      ASSERT_TRUE(loaded) << loaded.message();
+    };
+  };
+  const Case cases[] = {
+      {[&] { loadLevel(3); }, "Level 4: Gate run"},
+      {file("trial.json", R"({"name": "Trial", "objects": [{"template": "canvas"}]})"), "Trial"},
+      {[&] { loadLevel(0); }, "Level 1: Meadow march"},
+      {[&] {
+         Result<> loaded = engine.loadLevelFile(engine.project().resolve(engine.project().levels[5]));
+         ASSERT_TRUE(loaded) << loaded.message();
+       },
+       "Level 6: Armour"},
+      {file("nameless.json", R"({"objects": [{"template": "canvas"}]})"), "LEVEL"},
+  };
+  for (const Case& c : cases) {
+    c.load();
+    EXPECT_EQ(engine.find("Canvas/Level Label")->getComponent<UiText>()->text, c.title);
+  }
+}
+
+}  // namespace
+}  // namespace bm::test

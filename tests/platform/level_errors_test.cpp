@@ -21,6 +21,7 @@ const BadLevel kBadLevels[] = {
     {"malformed JSON", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "line 2, column 16", "malformed JSON"},
     {"not a level", "[1, 2]", "/", "expected a level"},
     {"unknown top-level key", R"({"objects": [], "objcts": []})", "/objcts", "unknown key"},
+    {"a name that is no string", R"({"name": 4, "objects": []})", "/name", "expected the level's name as a string"},
     {"object without a name", R"({"objects": [{"tag": "Robot"}]})", "/objects/0", "needs a \"name\""},
     {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", "/objects/0/colour", "unknown key \"colour\""},
     {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Flyer"}]}]})",

@@ -23,6 +23,10 @@ Key keyOf(SDL_Keycode k) {
       return Key::D;
     case SDLK_ESCAPE:
       return Key::Escape;
+    case SDLK_p:
+      return Key::P;
+    case SDLK_r:
+      return Key::R;
     default:
       return Key::Other;
   }

@@ -10,7 +10,7 @@
 
 namespace bm {
 
-enum class Key { Left, Right, A, D, Escape, Other };
+enum class Key { Left, Right, A, D, Escape, P, R, Other };
 
 struct InputEvent {
   enum class Type {
