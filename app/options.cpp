@@ -224,8 +224,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
     o.dt = static_cast<float>(s);
     o.dtGiven = true;
   });
-  CLI::Option* input = addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
-  CLI::Option* autoplay = app.add_flag("--autoplay", o.autoplay);
+  addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
+  app.add_flag("--autoplay", o.autoplay);
   addValue(app, "--report", [&](const std::string& v) { o.reportPath = v; });
   addValue(app, "--dump-scene", [&](const std::string& v) { o.dumpPath = v; });
   addValue(app, "--content", [&](const std::string& v) { o.contentDir = v; });
@@ -239,7 +239,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
   CLI::Option* screenshot = addValue(app, "--screenshot", [&](const std::string& v) { o.screenshotPath = v; });
 
   level->excludes(levelFile);
-  autoplay->excludes(input);
   headless->excludes(fullscreen)->excludes(size)->excludes(screenshot);
   size->excludes(fullscreen);
   screenshot->needs(frames);
@@ -252,6 +251,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
       refuse((a.starts_with("-") && a.size() > 1 ? "unknown option \"" : "unexpected argument \"") + a +
              "\" (see --help)");
     }
+    if (o.autoplay && !o.inputScript.empty())
+      refuse("--autoplay excludes --input: the autopilot steers the army, not a script");
     // A window shows at least the frame it opens with.
     if (!o.headless && o.frames == 0) refuse("--frames 0 needs --headless: a window runs at least 1 frame");
     const std::pair<const char*, const std::string*> outputs[] = {
