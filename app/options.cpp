@@ -78,9 +78,9 @@ constexpr const char* kWindowOptions =
 constexpr const char* kGameRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. These cannot be combined: --level with --level-file; --autoplay with --input; --headless with --fullscreen, --size
-or --screenshot; --size with --fullscreen. --screenshot needs --frames. --report, --dump-scene
-and --screenshot each need a file of their own.
+once. These cannot be combined: --level with --level-file; --autoplay with --input; --headless
+with --fullscreen, --size or --screenshot; --size with --fullscreen. --screenshot needs
+--frames. --report, --dump-scene and --screenshot each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play, no display for a window), 2 for a wrong command line or wrong data.
@@ -89,9 +89,9 @@ not be loaded during play, no display for a window), 2 for a wrong command line 
 constexpr const char* kHeadlessRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. --level cannot be combined with --level-file, nor --autoplay with --input; the window's options (--size, --fullscreen,
---screenshot) are refused, as "botmarch --headless" refuses them. --report and --dump-scene
-each need a file of their own.
+once. --level cannot be combined with --level-file, nor --autoplay with --input; the window's
+options (--size, --fullscreen, --screenshot) are refused, as "botmarch --headless" refuses
+them. --report and --dump-scene each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play), 2 for a wrong command line or wrong data.
