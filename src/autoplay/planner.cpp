@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "gates/increaser_decreaser.h"
 #include "platform/physics/physics.h"
@@ -103,17 +104,32 @@ double switchWorth(const Course& course, const IncreaserDecreaser& gate) {
   return worth;
 }
 
+/// switchWorth of each gate, worked out once per plan (a lookup, never iterated).
+class GateWorths {
+ public:
+  explicit GateWorths(const Course& course) : course_(course) {}
+  double operator()(const IncreaserDecreaser& gate) {
+    auto [at, added] = worths_.try_emplace(&gate, 0.0);
+    if (added) at->second = switchWorth(course_, gate);
+    return at->second;
+  }
+
+ private:
+  const Course& course_;
+  std::unordered_map<const IncreaserDecreaser*, double> worths_;
+};
+
 /// The best count and worth after the walls `from` on (gates only, no path).
-double bestThrough(const Course& course, const std::vector<const WallInfo*>& walls, size_t from, long long robots) {
+double bestThrough(GateWorths& worth, const std::vector<const WallInfo*>& walls, size_t from, long long robots) {
   if (robots <= 0) return -kMissedGateCost;  // the level is lost
   if (from == walls.size()) return static_cast<double>(robots);
   double best = -std::numeric_limits<double>::max();
   for (const GateInfo& g : walls[from]->gates) {
     const IncreaserDecreaser* gate = g.gate;
     if (!gate) continue;
-    best = std::max(best, switchWorth(course, *gate) + bestThrough(course, walls, from + 1, countAfterGate(robots, *gate)));
+    best = std::max(best, worth(*gate) + bestThrough(worth, walls, from + 1, countAfterGate(robots, *gate)));
   }
-  if (walls[from]->gates.size() == 1) best = std::max(best, bestThrough(course, walls, from + 1, robots));
+  if (walls[from]->gates.size() == 1) best = std::max(best, bestThrough(worth, walls, from + 1, robots));
   return best;
 }
 
@@ -276,6 +292,7 @@ Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Pla
 
   const std::vector<ShellInfo> shells = course.shells();
   const std::vector<const GateInfo*> leftOpen = course.leftOpenGates();
+  GateWorths gateWorth(course);
   Way* best = nullptr;
   for (Way& way : ways) {
     // The count gate by gate, and what the level-object gates switch.
@@ -290,19 +307,19 @@ Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Pla
       long long robots = entering.back();
       if (const IncreaserDecreaser* gate = gateOf(k)) {
         taken.push_back(gate);
-        worth += switchWorth(course, *gate);
+        worth += gateWorth(*gate);
         robots = countAfterGate(robots, *gate);
         if (robots <= 0) worth -= kMissedGateCost;  // the level would be lost there
       }
       entering.push_back(robots);
     }
     way.robots = entering.back();
-    const double end = bestThrough(course, far, 0, way.robots);
+    const double end = bestThrough(gateWorth, far, 0, way.robots);
     // The count at the end when the army reaches near wall k with `robots`.
     auto endFrom = [&](size_t k, long long robots) {
       for (; k < near.size(); ++k)
         if (const IncreaserDecreaser* gate = gateOf(k)) robots = countAfterGate(robots, *gate);
-      return bestThrough(course, far, 0, robots);
+      return bestThrough(gateWorth, far, 0, robots);
     };
     // The near walls the army has reached at track distance `along`.
     auto wallsBefore = [&](float along) {

@@ -29,7 +29,7 @@ struct ArmyState {
   float along = 0.f;          // the leader's distance along the track
   float side = 0.f;           // the leader's sideways offset
   float trackLength = 0.f;
-  float stepPerFrame = 0.f;   // track units the army runs in one frame at full time scale
+  float stepPerFrame = 0.f;   // track units the army runs in the coming frame (time scale included)
   int robots = 0;
   int rows = 0;
   int robotsPerRow = 8;
