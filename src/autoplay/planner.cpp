@@ -163,9 +163,9 @@ class PathSearch {
       }
   }
   /// Adds `cost` at the one station nearest `along` (none when it lies behind or beyond).
-  void priceAt(float along, float side0, float side1, double cost) {
+  void priceAt(float along, float side0, float side1, double cost, bool rowOffset) {
     const int i = static_cast<int>(std::lround(stationIndex(along)));
-    if (i >= 1 && i < stations_) price(stationAlong(i), stationAlong(i), side0, side1, true, cost, true);
+    if (i >= 1 && i < stations_) price(stationAlong(i), stationAlong(i), side0, side1, true, cost, rowOffset);
   }
 
   /// The cheapest path from the leader's offset now; its cost.
@@ -375,7 +375,10 @@ Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Pla
       // A stray is worth what one robot more at that point makes at the end (two before a x2).
       const size_t k = wallsBefore(st.along);
       const double worthHere = std::max(kStrayWorth, endFrom(k, entering[k] + 1) - endFrom(k, entering[k]));
-      search.priceAt(st.along + rowLag, st.side - kStrayRadius - rowRight, st.side + kStrayRadius - rowLeft, -worthHere);
+      search.priceAt(st.along + rowLag, st.side - kStrayRadius - rowRight, st.side + kStrayRadius - rowLeft, -worthHere, true);
+      // The leader's trigger picks strays up too, further out than the rows reach.
+      const float reach = army.leaderHalfWidth + kStrayRadius;
+      search.priceAt(st.along, st.side - reach, st.side + reach, -worthHere, false);
     }
     // The rows follow the leader through its gate when nothing better calls, also through the
     // gates the leader has passed already.
