@@ -17,7 +17,7 @@ constexpr long long kReplanFrames = 2;
 // the army's sideways step answers at once, but the rows follow a little behind.
 constexpr float kSteerLeadFrames = 4.f;
 // A passed gate is followed through until the column's length beyond it, and this much more.
-constexpr float kStationSpacingSlack = 2.f;
+constexpr float kFollowThroughSlack = 2.f;
 }  // namespace
 
 ArmyState Autopilot::readArmy(const PlayerRobot& army, float dt) const {
@@ -77,7 +77,7 @@ void Autopilot::steer(float dt) {
     for (const Plan::Choice& c : plan_.choices)
       if (c.wall && std::find(open.begin(), open.end(), c.wall) == open.end()) passed_.push_back(c);
     std::erase_if(passed_, [&](const Plan::Choice& c) {
-      return c.wall->along + state.firstRowDistance + state.rowSpacing * static_cast<float>(state.rows) + kStationSpacingSlack < state.along;
+      return c.wall->along + state.firstRowDistance + state.rowSpacing * static_cast<float>(state.rows) + kFollowThroughSlack < state.along;
     });
     plan_ = makePlan(course_, state, passed_);
     framesSincePlan_ = 0;

@@ -150,8 +150,9 @@ class PathSearch {
   /// The station index at or after (ceil) / at or before (floor) a track distance.
   float stationIndex(float along) const { return (along - base_) / kStationSpacing + 1.f; }
 
-  /// Adds `cost` at the stations in [along0, along1] for the leader offsets in (side0, side1)
-  /// (`inside`) or outside [side0, side1] (!inside).
+  /// Adds `cost` at the stations in [along0, along1] for the leader offsets whose offset (the
+  /// leader's own, or with `rowOffset` the rows' it makes, held to their borders) lies in
+  /// (side0, side1) (`inside`) or outside it (!inside).
   void price(float along0, float along1, float side0, float side1, bool inside, double cost, bool rowOffset) {
     const int i0 = std::max(1, static_cast<int>(std::ceil(stationIndex(along0))));
     const int i1 = std::min(stations_ - 1, static_cast<int>(std::floor(stationIndex(along1))));
@@ -172,7 +173,9 @@ class PathSearch {
   double solve(std::vector<float>& alongs, std::vector<float>& offsets) const {
     const int n = gridSize();
     const int reach = static_cast<int>(std::floor(kMaxShiftPerUnit * kStationSpacing / kGridStep + 1e-4f));
-    const float firstReach = kMaxShiftPerUnit * (base_ - army_.along);
+    // The first step may be short (the leader just before a station); it may always reach
+    // the grid offsets next to the leader's own.
+    const float firstReach = std::max(kMaxShiftPerUnit * (base_ - army_.along), kGridStep);
     std::vector<double> best(static_cast<size_t>(stations_) * static_cast<size_t>(n), kInf);
     std::vector<int> from(best.size(), -1);
     for (int g = 0; g < n; ++g) {
