@@ -65,6 +65,9 @@ constexpr const char* kHeadlessFrames =
 constexpr const char* kDataOptions =
     R"(  --input PATH           input script: joystick, pointer, "Mouse X", keys and button presses
                          by frame (see docs/input-script.md)
+  --autoplay             the game steers the army by itself (see docs/autoplay.md); headless
+                         without --frames it plays until the level is won or lost (at most
+                         100000 frames); the report gains "autoplay": outcome, robots left
   --report PATH          write a JSON summary of the run at the end ("-" = standard output)
   --dump-scene PATH      write every scene object with its components' fields at the end, as JSON
   --content DIR          folder holding project.json (default: the game's content folder, or
@@ -89,9 +92,10 @@ the level now playing, Escape quits.
 constexpr const char* kGameRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. These cannot be combined: --level with --level-file; --headless with --fullscreen, --size,
---screenshot, --record or --show-fps; --size with --fullscreen. --screenshot needs --frames.
---report, --dump-scene, --screenshot and --record each need a file of their own.
+once. These cannot be combined: --level with --level-file; --autoplay with --input; --headless
+with --fullscreen, --size, --screenshot, --record or --show-fps; --size with --fullscreen.
+--screenshot needs --frames. --report, --dump-scene, --screenshot and --record each need a file
+of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play, no display for a window), 2 for a wrong command line or wrong data.
@@ -100,9 +104,9 @@ not be loaded during play, no display for a window), 2 for a wrong command line 
 constexpr const char* kHeadlessRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. --level cannot be combined with --level-file; the window's options (--size, --fullscreen,
---screenshot, --record, --show-fps) are refused, as "botmarch --headless" refuses them. --report and --dump-scene
-each need a file of their own.
+once. --level cannot be combined with --level-file, nor --autoplay with --input; the window's
+options (--size, --fullscreen, --screenshot, --record, --show-fps) are refused, as "botmarch
+--headless" refuses them. --report and --dump-scene each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play), 2 for a wrong command line or wrong data.
@@ -236,6 +240,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
     o.dtGiven = true;
   });
   addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
+  app.add_flag("--autoplay", o.autoplay);
   addValue(app, "--report", [&](const std::string& v) { o.reportPath = v; });
   addValue(app, "--dump-scene", [&](const std::string& v) { o.dumpPath = v; });
   addValue(app, "--content", [&](const std::string& v) { o.contentDir = v; });
@@ -263,6 +268,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
       refuse((a.starts_with("-") && a.size() > 1 ? "unknown option \"" : "unexpected argument \"") + a +
              "\" (see --help)");
     }
+    if (o.autoplay && !o.inputScript.empty())
+      refuse("--autoplay excludes --input: the autopilot steers the army, not a script");
     // A window shows at least the frame it opens with.
     if (!o.headless && o.frames == 0) refuse("--frames 0 needs --headless: a window runs at least 1 frame");
     const std::pair<const char*, const std::string*> outputs[] = {

@@ -24,6 +24,7 @@ struct Options {
   std::string recordPath;  // windowed: the run's input, written as an input script
   bool showFps = false;
   bool help = false;
+  bool autoplay = false;  // the autopilot steers; headless without --frames: until the level ends
 };
 
 /// Which executable reads the command line: `botmarch` (window, or headless with --headless)

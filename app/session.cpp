@@ -50,6 +50,7 @@ bool Session::start(std::string* error) {
   };
   if (Result<> r = loadProject(content + "/project.json", engine_->project()); !r) return failed(r.error());
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
+  if (options_.autoplay) autopilot_ = std::make_unique<Autopilot>();
   if (!options_.inputScript.empty())
     if (Result<> r = script_.load(options_.inputScript); !r) return failed(r.error());
   if (auto screen = script_.screen()) std::tie(Input::state().screenWidth, Input::state().screenHeight) = *screen;
@@ -71,6 +72,7 @@ void Session::restart() {
 
 void Session::frame(float dt) {
   const uint64_t frame = engine_->time().frameCount + 1;
+  if (autopilot_) autopilot_->steer(dt * engine_->time().timeScale);
   applied_.clear();
   script_.apply(frame, *engine_, &warnings_, &applied_);
   for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", printable(options_.inputScript).c_str(), w.c_str());
@@ -83,6 +85,7 @@ void Session::frame(float dt) {
   engine_->frame(lastDt_);
   Input::endFrame();
   ++framesRun_;
+  if (autopilot_) autopilot_->observe(framesRun_);
   // A level asked for during play that cannot be loaded leaves the old one running; it is
   // told once here and makes the run end with a failure status.
   std::string loadError = engine_->takeLevelLoadError();
@@ -110,6 +113,10 @@ nlohmann::json Session::report() const {
   const SoundCounts& sounds = engine_->sounds();
   r["sounds"] = {{"played", sounds.played}, {"stopped", sounds.stopped}, {"byClip", sounds.byClip}};
   Report::fill(r);
+  if (autopilot_) {
+    const Autopilot::Result& a = autopilot_->result();
+    r["autoplay"] = {{"outcome", a.outcome}, {"robotsLeft", a.robotsLeft}, {"frame", a.frame > 0 ? nlohmann::json(a.frame) : nlohmann::json()}};
+  }
   return r;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/engine.h"
 #include "platform/input_record.h"
 #include "platform/input_script.h"
+#include "autoplay/autopilot.h"
 
 namespace bm {
 
@@ -32,6 +33,8 @@ class Session {
   std::optional<long long> frameLimit() const { return options_.frames ? options_.frames : script_.frames(); }
   /// Levels requested during play that could not be loaded: a run with any ends with status 1.
   int failedLevelLoads() const { return failedLevelLoads_; }
+  /// With --autoplay: whether the level the autopilot plays has been won or lost.
+  bool autoplayEnded() const { return autopilot_ && autopilot_->levelEnded(); }
   /// Writes the report and the scene dump that the options ask for.
   bool finish(std::string* error);
   nlohmann::json report() const;
@@ -47,6 +50,7 @@ class Session {
   InputScript script_;
   std::unique_ptr<InputRecorder> recorder_;  // with --record
   float lastDt_ = 0.f;                       // the last frame's time, for the report
+  std::unique_ptr<Autopilot> autopilot_;  // with --autoplay
   std::vector<std::string> warnings_;
   std::vector<const ScriptEvent*> applied_;  // the script's events of the frame
   long long framesRun_ = 0;

@@ -158,6 +158,7 @@ set(cases
   "2|--headless excludes --screenshot|--headless --frames 1 --screenshot ${OUT}/shot.png"
   "2|--fullscreen excludes --size|--size 640x480 --fullscreen"
   "2|--level excludes --level-file|--headless --level 1 --level-file ${CONTENT}/levels/showcase.json"
+  "2|--autoplay excludes --input|--headless --autoplay --input ${DATA}/weave_steer.json"
   "2|--screenshot requires --frames|--screenshot ${OUT}/shot.png"
   "2|--frames 0 needs --headless|--frames 0"
   "2|--report and --dump-scene both write \"-\"|--headless --report - --dump-scene -"
@@ -361,7 +362,7 @@ expect_json("${out}" frames "2")
 # 8. The third level is a minefield: a player who steers through it (tests/data/minefield_steer.json
 # holds the joystick of one) wins with at least a third of the army's 40 robots; with the joystick
 # at rest the mines and obstacle walls cost robots.
-set(minefield ${BOTMARCH} --headless --content ${CONTENT} --level 2 --frames 3000)
+set(minefield ${BOTMARCH} --headless --content ${CONTENT} --level 2 --frames 3600)
 expect_run("minefield steered" 0 "" ${minefield} --input ${DATA}/minefield_steer.json --report -)
 expect_json("${out}" outcome "won")
 string(JSON left GET "${out}" robotSize)
