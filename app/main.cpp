@@ -37,8 +37,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
     return 2;
   }
-  long long frames = options.frames.value_or(600);
-  for (long long i = 0; i < frames; ++i) session.frame(options.dt);
+  // The autopilot without --frames plays the level to its end (or to a cap, should it never end).
+  constexpr long long kAutoplayFrameCap = 100000;
+  const long long frames = options.frames.value_or(options.autoplay ? kAutoplayFrameCap : 600);
+  for (long long i = 0; i < frames; ++i) {
+    session.frame(options.dt);
+    if (options.autoplay && !options.frames && session.autoplayEnded()) break;
+  }
   if (!session.finish(&error)) {
     std::fprintf(stderr, "botmarch: %s\n", error.c_str());
     return 1;

@@ -57,6 +57,9 @@ constexpr const char* kHeadlessFrames =
 constexpr const char* kDataOptions =
     R"(  --input PATH           input script: joystick, pointer, "Mouse X", keys and button presses
                          by frame (see docs/input-script.md)
+  --autoplay             the game steers the army by itself (see docs/autoplay.md); headless
+                         without --frames it plays until the level is won or lost (at most
+                         100000 frames); the report gains "autoplay": outcome, robots left
   --report PATH          write a JSON summary of the run at the end ("-" = standard output)
   --dump-scene PATH      write every scene object with its components' fields at the end, as JSON
   --content DIR          folder holding project.json (default: the game's content folder, or
@@ -75,7 +78,7 @@ constexpr const char* kWindowOptions =
 constexpr const char* kGameRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. These cannot be combined: --level with --level-file; --headless with --fullscreen, --size
+once. These cannot be combined: --level with --level-file; --autoplay with --input; --headless with --fullscreen, --size
 or --screenshot; --size with --fullscreen. --screenshot needs --frames. --report, --dump-scene
 and --screenshot each need a file of their own.
 
@@ -86,7 +89,7 @@ not be loaded during play, no display for a window), 2 for a wrong command line 
 constexpr const char* kHeadlessRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. --level cannot be combined with --level-file; the window's options (--size, --fullscreen,
+once. --level cannot be combined with --level-file, nor --autoplay with --input; the window's options (--size, --fullscreen,
 --screenshot) are refused, as "botmarch --headless" refuses them. --report and --dump-scene
 each need a file of their own.
 
@@ -221,7 +224,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
     o.dt = static_cast<float>(s);
     o.dtGiven = true;
   });
-  addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
+  CLI::Option* input = addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
+  CLI::Option* autoplay = app.add_flag("--autoplay", o.autoplay);
   addValue(app, "--report", [&](const std::string& v) { o.reportPath = v; });
   addValue(app, "--dump-scene", [&](const std::string& v) { o.dumpPath = v; });
   addValue(app, "--content", [&](const std::string& v) { o.contentDir = v; });
@@ -235,6 +239,7 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
   CLI::Option* screenshot = addValue(app, "--screenshot", [&](const std::string& v) { o.screenshotPath = v; });
 
   level->excludes(levelFile);
+  autoplay->excludes(input);
   headless->excludes(fullscreen)->excludes(size)->excludes(screenshot);
   size->excludes(fullscreen);
   screenshot->needs(frames);

@@ -22,6 +22,7 @@ struct Options {
   bool mute = false;
   std::string screenshotPath;
   bool help = false;
+  bool autoplay = false;  // the autopilot steers; headless without --frames: until the level ends
 };
 
 /// Which executable reads the command line: `botmarch` (window, or headless with --headless)

@@ -49,6 +49,7 @@ bool Session::start(std::string* error) {
   };
   if (Result<> r = loadProject(content + "/project.json", engine_->project()); !r) return failed(r.error());
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
+  if (options_.autoplay) autopilot_ = std::make_unique<Autopilot>();
   if (!options_.inputScript.empty())
     if (Result<> r = script_.load(options_.inputScript); !r) return failed(r.error());
   Result<> level = options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
@@ -57,12 +58,14 @@ bool Session::start(std::string* error) {
 }
 
 void Session::frame(float dt) {
+  if (autopilot_) autopilot_->steer(dt * engine_->time().timeScale);
   script_.apply(engine_->time().frameCount + 1, *engine_, &warnings_);
   for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", printable(options_.inputScript).c_str(), w.c_str());
   warnings_.clear();
   engine_->frame(dt);
   Input::endFrame();
   ++framesRun_;
+  if (autopilot_) autopilot_->observe(framesRun_);
   // A level asked for during play that cannot be loaded leaves the old one running; it is
   // told once here and makes the run end with a failure status.
   std::string loadError = engine_->takeLevelLoadError();
@@ -90,6 +93,10 @@ nlohmann::json Session::report() const {
   const SoundCounts& sounds = engine_->sounds();
   r["sounds"] = {{"played", sounds.played}, {"stopped", sounds.stopped}, {"byClip", sounds.byClip}};
   Report::fill(r);
+  if (autopilot_) {
+    const Autopilot::Result& a = autopilot_->result();
+    r["autoplay"] = {{"outcome", a.outcome}, {"robotsLeft", a.robotsLeft}, {"frame", a.frame > 0 ? nlohmann::json(a.frame) : nlohmann::json()}};
+  }
   return r;
 }
 

@@ -10,6 +10,7 @@
 #include "options.h"
 #include "platform/engine.h"
 #include "platform/input_script.h"
+#include "autoplay/autopilot.h"
 
 namespace bm {
 
@@ -24,6 +25,8 @@ class Session {
   void frame(float dt);
   /// Levels requested during play that could not be loaded: a run with any ends with status 1.
   int failedLevelLoads() const { return failedLevelLoads_; }
+  /// With --autoplay: whether the level the autopilot plays has been won or lost.
+  bool autoplayEnded() const { return autopilot_ && autopilot_->levelEnded(); }
   /// Writes the report and the scene dump that the options ask for.
   bool finish(std::string* error);
   nlohmann::json report() const;
@@ -37,6 +40,7 @@ class Session {
   struct Systems;
   std::unique_ptr<Systems> systems_;
   InputScript script_;
+  std::unique_ptr<Autopilot> autopilot_;  // with --autoplay
   std::vector<std::string> warnings_;
   long long framesRun_ = 0;
   int failedLevelLoads_ = 0;
