@@ -78,9 +78,9 @@ constexpr const char* kWindowOptions =
 constexpr const char* kGameRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. These cannot be combined: --level with --level-file; --autoplay with --input; --headless with --fullscreen, --size
-or --screenshot; --size with --fullscreen. --screenshot needs --frames. --report, --dump-scene
-and --screenshot each need a file of their own.
+once. These cannot be combined: --level with --level-file; --autoplay with --input; --headless
+with --fullscreen, --size or --screenshot; --size with --fullscreen. --screenshot needs
+--frames. --report, --dump-scene and --screenshot each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play, no display for a window), 2 for a wrong command line or wrong data.
@@ -89,9 +89,9 @@ not be loaded during play, no display for a window), 2 for a wrong command line 
 constexpr const char* kHeadlessRules = R"(  --help                 show this text
 
 Values follow their option, as "--frames 10" or "--frames=10"; each option is given at most
-once. --level cannot be combined with --level-file, nor --autoplay with --input; the window's options (--size, --fullscreen,
---screenshot) are refused, as "botmarch --headless" refuses them. --report and --dump-scene
-each need a file of their own.
+once. --level cannot be combined with --level-file, nor --autoplay with --input; the window's
+options (--size, --fullscreen, --screenshot) are refused, as "botmarch --headless" refuses
+them. --report and --dump-scene each need a file of their own.
 
 Exit status: 0 when the run completed, 1 when the game failed at run time (a level that could
 not be loaded during play), 2 for a wrong command line or wrong data.
@@ -224,8 +224,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
     o.dt = static_cast<float>(s);
     o.dtGiven = true;
   });
-  CLI::Option* input = addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
-  CLI::Option* autoplay = app.add_flag("--autoplay", o.autoplay);
+  addValue(app, "--input", [&](const std::string& v) { o.inputScript = v; });
+  app.add_flag("--autoplay", o.autoplay);
   addValue(app, "--report", [&](const std::string& v) { o.reportPath = v; });
   addValue(app, "--dump-scene", [&](const std::string& v) { o.dumpPath = v; });
   addValue(app, "--content", [&](const std::string& v) { o.contentDir = v; });
@@ -239,7 +239,6 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
   CLI::Option* screenshot = addValue(app, "--screenshot", [&](const std::string& v) { o.screenshotPath = v; });
 
   level->excludes(levelFile);
-  autoplay->excludes(input);
   headless->excludes(fullscreen)->excludes(size)->excludes(screenshot);
   size->excludes(fullscreen);
   screenshot->needs(frames);
@@ -252,6 +251,8 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
       refuse((a.starts_with("-") && a.size() > 1 ? "unknown option \"" : "unexpected argument \"") + a +
              "\" (see --help)");
     }
+    if (o.autoplay && !o.inputScript.empty())
+      refuse("--autoplay excludes --input: the autopilot steers the army, not a script");
     // A window shows at least the frame it opens with.
     if (!o.headless && o.frames == 0) refuse("--frames 0 needs --headless: a window runs at least 1 frame");
     const std::pair<const char*, const std::string*> outputs[] = {

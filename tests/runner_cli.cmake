@@ -167,6 +167,7 @@ set(cases
   "2|--headless excludes --screenshot|--headless --frames 1 --screenshot ${OUT}/shot.png"
   "2|--fullscreen excludes --size|--size 640x480 --fullscreen"
   "2|--level excludes --level-file|--headless --level 1 --level-file ${CONTENT}/levels/showcase.json"
+  "2|--autoplay excludes --input|--headless --autoplay --input ${DATA}/weave_steer.json"
   "2|--screenshot requires --frames|--screenshot ${OUT}/shot.png"
   "2|--frames 0 needs --headless|--frames 0"
   "2|--report and --dump-scene both write \"-\"|--headless --report - --dump-scene -"

@@ -10,9 +10,14 @@
 namespace bm {
 
 namespace {
-// Frames between two plans: the army runs a third of a track unit in them, and the plan in
+// Frames between two plans: the army runs a sixth of a track unit in them, and the plan in
 // between is followed as it was made.
-constexpr long long kReplanFrames = 4;
+constexpr long long kReplanFrames = 2;
+// The joystick steers for the planned offset this many frames ahead rather than the next one:
+// the army's sideways step answers at once, but the rows follow a little behind.
+constexpr float kSteerLeadFrames = 4.f;
+// A passed gate is followed through until the column's length beyond it, and this much more.
+constexpr float kFollowThroughSlack = 2.f;
 }  // namespace
 
 ArmyState Autopilot::readArmy(const PlayerRobot& army, float dt) const {
@@ -21,6 +26,7 @@ ArmyState Autopilot::readArmy(const PlayerRobot& army, float dt) const {
   s.side = army.robot ? army.robot->localPosition().x : 0.f;
   s.trackLength = army.trackPath ? army.trackPath->length() : 0.f;
   s.stepPerFrame = army.speed * dt;
+  s.speed = army.speed;
   s.robots = army.robotSize;
   s.rows = static_cast<int>(army.rowsList.size());
   s.robotsPerRow = std::max(1, army.robotPerRow);
@@ -61,17 +67,26 @@ void Autopilot::steer(float dt) {
   if (!course_.isFor(*army)) {
     course_.read(*army);
     plan_ = Plan{};
+    passed_.clear();
   }
   const ArmyState state = readArmy(*army, dt);
   if (plan_.empty() || ++framesSincePlan_ >= kReplanFrames) {
-    plan_ = makePlan(course_, state);
+    // A wall the last plan meant to take that has closed since was passed as planned: the
+    // column follows the leader through it until its last row is through.
+    const std::vector<const WallInfo*> open = course_.openWalls();
+    for (const Plan::Choice& c : plan_.choices)
+      if (c.wall && std::find(open.begin(), open.end(), c.wall) == open.end()) passed_.push_back(c);
+    std::erase_if(passed_, [&](const Plan::Choice& c) {
+      return c.wall->along + state.firstRowDistance + state.rowSpacing * static_cast<float>(state.rows) + kFollowThroughSlack < state.along;
+    });
+    plan_ = makePlan(course_, state, passed_);
     framesSincePlan_ = 0;
   }
   // The joystick that brings the leader to the planned offset at its next place on the track
   // (the army's own sideways step: value * verticalSpeed * clamp01(dt * verticalSpeed)).
   const float perUnit = army->verticalSpeed * clamp01(dt * army->verticalSpeed);
   if (perUnit <= 0.f) return;
-  const float target = plan_.offsetAt(state.along + state.stepPerFrame);
+  const float target = plan_.offsetAt(state.along + kSteerLeadFrames * state.stepPerFrame);
   in.joystickValue = std::clamp((target - state.side) / perUnit, -1.f, 1.f);
 }
 

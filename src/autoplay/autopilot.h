@@ -35,6 +35,7 @@ class Autopilot {
   ArmyState readArmy(const PlayerRobot& army, float dt) const;
   Course course_;
   Plan plan_;
+  std::vector<Plan::Choice> passed_;  // gates passed whose column is still going through
   long long framesSincePlan_ = 0;
   Result result_;
 };

@@ -4,7 +4,10 @@
 #include <limits>
 
 #include "army/player_robot.h"
+#include <cmath>
+
 #include "enemies/mine.h"
+#include "enemies/tank.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
 #include "platform/engine.h"
@@ -12,6 +15,11 @@
 #include "units/single_robot_controller.h"
 
 namespace bm {
+
+namespace {
+// The pull on a falling shell, world units per second squared (the physics world's).
+constexpr float kShellGravity = 9.81f;
+}  // namespace
 
 void Course::project(const Vec3& world, float& along, float& side) const {
   along = 0.f;
@@ -97,6 +105,37 @@ void Course::read(PlayerRobot& army) {
   std::stable_sort(walls_.begin(), walls_.end(), [](const WallInfo& a, const WallInfo& b) { return a.along < b.along; });
 }
 
+std::vector<ShellInfo> Course::shells() const {
+  std::vector<ShellInfo> out;
+  const PlayerRobot* army = army_;
+  if (!army || !track_) return out;
+  // A shell falls freely once launched: where it meets the ground follows from its position
+  // and velocity (ground at the track's height, less nothing for the shell's own size).
+  for (SceneObject* o : army->object()->engine().roots()) {
+    if (o->isPrototype() || !o->activeInHierarchy()) continue;
+    auto* shell = o->getComponent<TankBullet>();
+    auto* collider = o->getComponent<Collider>();
+    auto* body = o->getComponent<Rigidbody>();
+    if (!shell || !collider || !collider->enabled() || !body) continue;
+    const Vec3 p = o->position();
+    const Vec3 v = body->velocity();
+    if (glm::dot(v, v) <= 0.f) continue;  // not launched yet: its push comes with the next step
+    float along = 0.f, side = 0.f;
+    project(p, along, side);
+    const float ground = track_->GetPointAtDistance(along, EndOfPath::Stop).y;
+    // p.y + v.y t - g t^2 / 2 = ground, the later root.
+    const float a = 0.5f * kShellGravity, b = v.y, c = ground - p.y;
+    const float disc = b * b - 4.f * a * c;
+    if (disc < 0.f) continue;
+    const float t = (b + std::sqrt(disc)) / (2.f * a);
+    if (t < 0.f) continue;
+    ShellInfo s{0.f, 0.f, t, shell->radius};
+    project(p + Vec3(v.x, 0.f, v.z) * t, s.along, s.side);
+    out.push_back(s);
+  }
+  return out;
+}
+
 bool Course::isFor(const PlayerRobot& army) const { return army_.get() == &army; }
 
 bool Course::isOpen(const GateInfo& g) {
@@ -108,6 +147,15 @@ std::vector<const WallInfo*> Course::openWalls() const {
   std::vector<const WallInfo*> out;
   for (const WallInfo& w : walls_)
     if (std::all_of(w.gates.begin(), w.gates.end(), isOpen)) out.push_back(&w);
+  return out;
+}
+
+std::vector<const GateInfo*> Course::leftOpenGates() const {
+  std::vector<const GateInfo*> out;
+  for (const WallInfo& w : walls_)
+    if (!std::all_of(w.gates.begin(), w.gates.end(), isOpen))
+      for (const GateInfo& g : w.gates)
+        if (isOpen(g)) out.push_back(&g);
   return out;
 }
 

@@ -52,6 +52,13 @@ struct StrayInfo {
   float along = 0.f, side = 0.f;
 };
 
+/// A tank's shell in flight, and where and when it will come down.
+struct ShellInfo {
+  float along = 0.f, side = 0.f;  // where it lands
+  float seconds = 0.f;            // scaled seconds until it lands
+  float radius = 0.f;             // its blast
+};
+
 class Course {
  public:
   /// Reads the level of `army` (its track, walls, hazards and strays).
@@ -59,8 +66,11 @@ class Course {
   /// Whether this course was read for `army`'s level.
   bool isFor(const PlayerRobot& army) const;
 
-  /// Walls that still have an open gate, nearest first.
+  /// Walls whose gates are all open (none taken yet), nearest first.
   std::vector<const WallInfo*> openWalls() const;
+  /// The gates still open in walls where a gate has been taken (a level-object gate leaves the
+  /// other one open): to be kept out of, as they would act as well.
+  std::vector<const GateInfo*> leftOpenGates() const;
   const std::vector<HazardInfo>& hazards() const { return hazards_; }
   const std::vector<StrayInfo>& strays() const { return strays_; }
 
@@ -69,6 +79,9 @@ class Course {
   /// Whether a stray robot can still be collected.
   static bool isWaiting(const StrayInfo& s);
   static bool isOpen(const GateInfo& g);
+
+  /// The shells in flight now (they are made as the level runs: read each time).
+  std::vector<ShellInfo> shells() const;
 
   /// Track coordinates of a world point: the nearest sample of the track (first of equals).
   void project(const Vec3& world, float& along, float& side) const;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "gates/increaser_decreaser.h"
 #include "platform/physics/physics.h"
@@ -19,7 +20,7 @@ namespace {
 // and nothing it must dodge is shorter than the margins round it.
 constexpr float kStationSpacing = 1.f;
 // The sideways offsets tried, and how far out: the army refuses a step that reaches 5.
-constexpr float kGridStep = 0.25f;
+constexpr float kGridStep = 0.125f;
 constexpr float kGridLimit = 4.75f;
 // The fastest sideways move a path may ask for, per track unit: half of what a full joystick
 // gives at the army's usual speed, so the steering can always keep up with the plan.
@@ -34,7 +35,7 @@ constexpr size_t kMaxFarWalls = 8;
 constexpr int kMaxRowsPlanned = 60;
 // Room kept between a robot and a hazard, sideways and along the track; and a wider band where
 // passing is allowed but costs a little, so that the path keeps its distance when it can.
-constexpr float kHazardMargin = 0.35f;
+constexpr float kHazardMargin = 0.2f;
 constexpr float kNearMissBand = 0.6f;
 // Robots a row is expected to lose, per station, in a hazard; and the price of a near miss.
 constexpr double kHitCost = 10.0;
@@ -44,6 +45,11 @@ constexpr float kRobotRadius = 0.15f;
 constexpr float kStrayRadius = 0.15f;
 // Room kept between the leader's trigger and a gate's edge.
 constexpr float kGateMargin = 0.15f;
+// A row counts as going through a gate when its centre is this far inside the gate's edges
+// (most of its robots pass the opening); a row that does not costs a little, so the column
+// follows the leader through the gate when nothing else matters more.
+constexpr float kRowInGate = 1.5f;
+constexpr double kColumnOutsideGateCost = 0.2;
 // The price of a path that misses the gate it was meant to take: any path that keeps to it
 // is better.
 constexpr double kMissedGateCost = 1e5;
@@ -98,37 +104,58 @@ double switchWorth(const Course& course, const IncreaserDecreaser& gate) {
   return worth;
 }
 
+/// switchWorth of each gate, worked out once per plan (a lookup, never iterated).
+class GateWorths {
+ public:
+  explicit GateWorths(const Course& course) : course_(course) {}
+  double operator()(const IncreaserDecreaser& gate) {
+    auto [at, added] = worths_.try_emplace(&gate, 0.0);
+    if (added) at->second = switchWorth(course_, gate);
+    return at->second;
+  }
+
+ private:
+  const Course& course_;
+  std::unordered_map<const IncreaserDecreaser*, double> worths_;
+};
+
 /// The best count and worth after the walls `from` on (gates only, no path).
-double bestThrough(const Course& course, const std::vector<const WallInfo*>& walls, size_t from, long long robots) {
+double bestThrough(GateWorths& worth, const std::vector<const WallInfo*>& walls, size_t from, long long robots) {
   if (robots <= 0) return -kMissedGateCost;  // the level is lost
   if (from == walls.size()) return static_cast<double>(robots);
   double best = -std::numeric_limits<double>::max();
   for (const GateInfo& g : walls[from]->gates) {
     const IncreaserDecreaser* gate = g.gate;
     if (!gate) continue;
-    best = std::max(best, switchWorth(course, *gate) + bestThrough(course, walls, from + 1, countAfterGate(robots, *gate)));
+    best = std::max(best, worth(*gate) + bestThrough(worth, walls, from + 1, countAfterGate(robots, *gate)));
   }
-  if (walls[from]->gates.size() == 1) best = std::max(best, bestThrough(course, walls, from + 1, robots));
+  if (walls[from]->gates.size() == 1) best = std::max(best, bestThrough(worth, walls, from + 1, robots));
   return best;
 }
 
 /// Costs of each offset at each station, and the search over them.
 class PathSearch {
  public:
-  PathSearch(const ArmyState& army, float horizon) : army_(army) {
+  PathSearch(const ArmyState& army, float horizon)
+      : army_(army), base_((std::floor(army.along / kStationSpacing) + 1.f) * kStationSpacing) {
     stations_ = std::max(2, static_cast<int>(std::ceil(horizon / kStationSpacing)) + 1);
     cost_.assign(static_cast<size_t>(stations_) * static_cast<size_t>(gridSize()), 0.0);
     for (int i = 1; i < stations_; ++i)
       for (int g = 0; g < gridSize(); ++g) at(i, g) += kCentreCost * gridValue(g) * gridValue(g);
   }
 
-  float stationAlong(int i) const { return army_.along + kStationSpacing * static_cast<float>(i); }
+  /// Station 0 is the leader's place now; the others lie on a grid fixed to the track, so that
+  /// a hazard falls on the same stations from one plan to the next.
+  float stationAlong(int i) const { return i == 0 ? army_.along : base_ + kStationSpacing * static_cast<float>(i - 1); }
+  /// The station index at or after (ceil) / at or before (floor) a track distance.
+  float stationIndex(float along) const { return (along - base_) / kStationSpacing + 1.f; }
 
-  /// Adds `cost` at the stations in [along0, along1] for the leader offsets in (side0, side1)
-  /// (`inside`) or outside [side0, side1] (!inside).
+  /// Adds `cost` at the stations in [along0, along1] for the leader offsets whose offset (the
+  /// leader's own, or with `rowOffset` the rows' it makes, held to their borders) lies in
+  /// (side0, side1) (`inside`) or outside it (!inside).
   void price(float along0, float along1, float side0, float side1, bool inside, double cost, bool rowOffset) {
-    const int i0 = std::max(1, static_cast<int>(std::ceil((along0 - army_.along) / kStationSpacing)));
-    const int i1 = std::min(stations_ - 1, static_cast<int>(std::floor((along1 - army_.along) / kStationSpacing)));
+    const int i0 = std::max(1, static_cast<int>(std::ceil(stationIndex(along0))));
+    const int i1 = std::min(stations_ - 1, static_cast<int>(std::floor(stationIndex(along1))));
     for (int i = i0; i <= i1; ++i)
       for (int g = 0; g < gridSize(); ++g) {
         const float v = rowOffset ? std::clamp(gridValue(g), army_.rowLeftBorder, army_.rowRightBorder) : gridValue(g);
@@ -137,16 +164,18 @@ class PathSearch {
       }
   }
   /// Adds `cost` at the one station nearest `along` (none when it lies behind or beyond).
-  void priceAt(float along, float side0, float side1, double cost) {
-    const int i = static_cast<int>(std::lround((along - army_.along) / kStationSpacing));
-    if (i >= 1 && i < stations_) price(stationAlong(i), stationAlong(i), side0, side1, true, cost, true);
+  void priceAt(float along, float side0, float side1, double cost, bool rowOffset) {
+    const int i = static_cast<int>(std::lround(stationIndex(along)));
+    if (i >= 1 && i < stations_) price(stationAlong(i), stationAlong(i), side0, side1, true, cost, rowOffset);
   }
 
   /// The cheapest path from the leader's offset now; its cost.
-  double solve(std::vector<float>& offsets) const {
+  double solve(std::vector<float>& alongs, std::vector<float>& offsets) const {
     const int n = gridSize();
     const int reach = static_cast<int>(std::floor(kMaxShiftPerUnit * kStationSpacing / kGridStep + 1e-4f));
-    const float firstReach = kMaxShiftPerUnit * kStationSpacing;
+    // The first step may be short (the leader just before a station); it may always reach
+    // the grid offsets next to the leader's own.
+    const float firstReach = std::max(kMaxShiftPerUnit * (base_ - army_.along), kGridStep);
     std::vector<double> best(static_cast<size_t>(stations_) * static_cast<size_t>(n), kInf);
     std::vector<int> from(best.size(), -1);
     for (int g = 0; g < n; ++g) {
@@ -178,6 +207,8 @@ class PathSearch {
       g = from[idx(i, g)];
     }
     offsets[0] = army_.side;
+    alongs.resize(offsets.size());
+    for (int i = 0; i < stations_; ++i) alongs[static_cast<size_t>(i)] = stationAlong(i);
     return total;
   }
 
@@ -187,6 +218,7 @@ class PathSearch {
   double& at(int i, int g) { return cost_[idx(i, g)]; }
   double at(int i, int g) const { return cost_[idx(i, g)]; }
   const ArmyState& army_;
+  float base_;  // station 1
   int stations_ = 0;
   std::vector<double> cost_;
 };
@@ -197,6 +229,7 @@ struct Way {
   double score = 0.0;
   double cost = 0.0;
   long long robots = 0;
+  std::vector<float> alongs;
   std::vector<float> offsets;
 };
 
@@ -204,12 +237,10 @@ struct Way {
 
 float Plan::offsetAt(float along) const {
   if (offsets.empty()) return 0.f;
-  const float t = (along - start) / spacing;
-  if (t <= 0.f) return offsets.front();
-  const size_t i = static_cast<size_t>(t);
-  if (i + 1 >= offsets.size()) return offsets.back();
-  const float f = t - static_cast<float>(i);
-  return offsets[i] + (offsets[i + 1] - offsets[i]) * f;
+  if (along <= alongs.front()) return offsets.front();
+  for (size_t i = 0; i + 1 < alongs.size(); ++i)
+    if (along < alongs[i + 1]) return offsets[i] + (offsets[i + 1] - offsets[i]) * (along - alongs[i]) / (alongs[i + 1] - alongs[i]);
+  return offsets.back();
 }
 
 long long countAfterGate(long long robots, const IncreaserDecreaser& gate) {
@@ -228,10 +259,8 @@ long long countAfterGate(long long robots, const IncreaserDecreaser& gate) {
   return robots;
 }
 
-Plan makePlan(const Course& course, const ArmyState& army) {
+Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Plan::Choice>& passed) {
   Plan plan;
-  plan.start = army.along;
-  plan.spacing = kStationSpacing;
 
   // The walls still ahead of the leader: the near ones are tried every way.
   std::vector<const WallInfo*> near, far;
@@ -264,72 +293,132 @@ Plan makePlan(const Course& course, const ArmyState& army) {
     ways = std::move(next);
   }
 
+  const std::vector<ShellInfo> shells = course.shells();
+  const std::vector<const GateInfo*> leftOpen = course.leftOpenGates();
+  GateWorths gateWorth(course);
   Way* best = nullptr;
   for (Way& way : ways) {
     // The count gate by gate, and what the level-object gates switch.
-    long long robots = army.robots;
-    long long most = robots;
+    // entering[k]: the count as the army reaches near wall k; entering.back(): past them all.
+    std::vector<long long> entering{army.robots};
     double worth = 0.0;
     std::vector<const IncreaserDecreaser*> taken;
+    auto gateOf = [&](size_t k) -> const IncreaserDecreaser* {
+      return way.gates[k] < 0 ? nullptr : near[k]->gates[static_cast<size_t>(way.gates[k])].gate.get();
+    };
     for (size_t k = 0; k < near.size(); ++k) {
-      if (way.gates[k] < 0) continue;
-      const IncreaserDecreaser* gate = near[k]->gates[static_cast<size_t>(way.gates[k])].gate;
-      if (!gate) continue;
-      taken.push_back(gate);
-      worth += switchWorth(course, *gate);
-      robots = countAfterGate(robots, *gate);
-      most = std::max(most, robots);
-      if (robots <= 0) worth -= kMissedGateCost;  // the level would be lost there
+      long long robots = entering.back();
+      if (const IncreaserDecreaser* gate = gateOf(k)) {
+        taken.push_back(gate);
+        worth += gateWorth(*gate);
+        robots = countAfterGate(robots, *gate);
+        if (robots <= 0) worth -= kMissedGateCost;  // the level would be lost there
+      }
+      entering.push_back(robots);
     }
-    way.robots = robots;
-    const double end = bestThrough(course, far, 0, robots);
+    way.robots = entering.back();
+    const double end = bestThrough(gateWorth, far, 0, way.robots);
+    // The count at the end when the army reaches near wall k with `robots`.
+    auto endFrom = [&](size_t k, long long robots) {
+      for (; k < near.size(); ++k)
+        if (const IncreaserDecreaser* gate = gateOf(k)) robots = countAfterGate(robots, *gate);
+      return bestThrough(gateWorth, far, 0, robots);
+    };
+    // The near walls the army has reached at track distance `along`.
+    auto wallsBefore = [&](float along) {
+      size_t k = 0;
+      while (k < near.size() && near[k]->along < along) ++k;
+      return k;
+    };
 
-    // The path: the column is as long as the most robots it will have on the way.
-    const int rows = std::min(kMaxRowsPlanned, std::max(army.rows, static_cast<int>((most + army.robotsPerRow - 1) / std::max(1, army.robotsPerRow))));
     PathSearch search(army, horizon);
-    const float rowBack = army.rowSpacing * static_cast<float>(std::max(0, rows - 1));
     const float rowLeft = army.firstSlot - kRobotRadius;
     const float rowRight = army.firstSlot + army.slotSpacing * (army.widestRow - 1.f) + kRobotRadius;
+    // Each row further back meets a spot that much later, less the trail's delay.
+    const float perRow = std::max(0.f, army.rowSpacing - static_cast<float>(army.rowDelayFrames) * army.stepPerFrame);
     for (const HazardInfo& h : course.hazards()) {
       bool armed = Course::isArmed(h);
       if (const SceneObject* o = h.object)
         for (const IncreaserDecreaser* gate : taken) {
-          const int s = switchOf(*gate, o);
-          if (s != 0) armed = s > 0 && static_cast<const Collider*>(h.collider) && h.collider->enabled();
+          const int sw = switchOf(*gate, o);
+          if (sw != 0) armed = sw > 0 && static_cast<const Collider*>(h.collider) && h.collider->enabled();
         }
       if (!armed) continue;
-      // Row k meets the hazard while the leader is firstRowDistance + k * rowSpacing further
-      // on, holding the offset the leader had up to k * rowDelayFrames frames before.
+      // The column that meets it: the rows there are now, or the rows the count past the walls
+      // before it fills.
+      const size_t k = wallsBefore(h.box.along0);
+      const long long robots = entering[k];
+      const int rows = std::min(kMaxRowsPlanned, k == 0 ? army.rows : static_cast<int>((robots + army.robotsPerRow - 1) / army.robotsPerRow));
+      // Row r meets the hazard while the leader is firstRowDistance + r * rowSpacing further
+      // on, holding the offset the leader had r * rowDelayFrames frames before.
       const float a0 = h.box.along0 - kRobotRadius - kHazardMargin + rowLag;
-      const float a1 = h.box.along1 + kRobotRadius + kHazardMargin + rowLag + rowBack + kStationSpacing;
-      const float firstA0 = a0 - kStationSpacing;
-      if (a1 < army.along) continue;
-      // The row's centre must stay out of the hazard widened by the row's own extent.
-      search.price(firstA0, a1, h.box.side0 - kHazardMargin - rowRight, h.box.side1 + kHazardMargin - rowLeft, true, kHitCost, true);
-      search.price(firstA0, a1, h.box.side0 - kHazardMargin - kNearMissBand - rowRight,
+      const float a1 = h.box.along1 + kRobotRadius + kHazardMargin + rowLag + perRow * static_cast<float>(std::max(0, rows - 1));
+      if (a1 + kStationSpacing < army.along) continue;
+      // The row's centre must stay out of the hazard widened by the row's own extent; a station
+      // either side, as the path runs straight between stations.
+      search.price(a0 - kStationSpacing, a1 + kStationSpacing, h.box.side0 - kHazardMargin - rowRight,
+                   h.box.side1 + kHazardMargin - rowLeft, true, kHitCost, true);
+      search.price(a0 - kStationSpacing, a1 + kStationSpacing, h.box.side0 - kHazardMargin - kNearMissBand - rowRight,
                    h.box.side1 + kHazardMargin + kNearMissBand - rowLeft, true, kNearMissCost, true);
     }
-    for (const StrayInfo& s : course.strays()) {
-      if (!Course::isWaiting(s)) continue;
-      search.priceAt(s.along + rowLag, s.side - kStrayRadius - rowRight, s.side + kStrayRadius - rowLeft, -kStrayWorth);
-    }
-    for (size_t k = 0; k < near.size(); ++k) {
-      const WallInfo& w = *near[k];
-      const float pass = army.leaderHalfDepth + kGateMargin + kStationSpacing;
-      const float half = army.leaderHalfWidth + kGateMargin;
-      if (way.gates[k] >= 0) {
-        const TrackBox& b = w.gates[static_cast<size_t>(way.gates[k])].box;
-        search.price(b.along0 - pass, b.along1 + pass, b.side0 + half, b.side1 - half, false, kMissedGateCost, false);
-      } else {
-        for (const GateInfo& g : w.gates)
-          search.price(g.box.along0 - pass, g.box.along1 + pass, g.box.side0 - half, g.box.side1 + half, true, kMissedGateCost, false);
+    for (const ShellInfo& sh : shells) {
+      // Where the leader will be as it lands; row r is then rowLag + r * rowSpacing behind it,
+      // holding the offset the leader had r * rowDelayFrames frames earlier.
+      const float landing = army.along + army.speed * sh.seconds;
+      for (int r = 0; r < std::min(army.rows, kMaxRowsPlanned); ++r) {
+        const float rowAlong = landing - rowLag - army.rowSpacing * static_cast<float>(r);
+        if (std::fabs(rowAlong - sh.along) > sh.radius + kRobotRadius + kHazardMargin) continue;
+        const float held = landing - static_cast<float>(army.rowDelayFrames * r) * army.stepPerFrame;
+        search.price(held - kStationSpacing, held + kStationSpacing, sh.side - sh.radius - kHazardMargin - rowRight,
+                     sh.side + sh.radius + kHazardMargin - rowLeft, true, kHitCost, true);
       }
     }
-    way.cost = search.solve(way.offsets);
+    for (const StrayInfo& st : course.strays()) {
+      if (!Course::isWaiting(st)) continue;
+      // A stray is worth what one robot more at that point makes at the end (two before a x2).
+      const size_t k = wallsBefore(st.along);
+      const double worthHere = std::max(kStrayWorth, endFrom(k, entering[k] + 1) - endFrom(k, entering[k]));
+      search.priceAt(st.along + rowLag, st.side - kStrayRadius - rowRight, st.side + kStrayRadius - rowLeft, -worthHere, true);
+      // The leader's trigger picks strays up too, further out than the rows reach.
+      const float reach = army.leaderHalfWidth + kStrayRadius;
+      search.priceAt(st.along, st.side - reach, st.side + reach, -worthHere, false);
+    }
+    // The rows follow the leader through its gate when nothing better calls, also through the
+    // gates the leader has passed already.
+    auto followThrough = [&](const TrackBox& b) {
+      const int rows = std::min(kMaxRowsPlanned, std::max(1, army.rows));
+      search.price(b.along0 + rowLag, b.along1 + rowLag + perRow * static_cast<float>(rows - 1), b.side0 + kRowInGate,
+                   b.side1 - kRowInGate, false, kColumnOutsideGateCost, true);
+    };
+    // The leader's trigger inside a gate it takes, clear of one it does not, over the gate's
+    // depth and a station either side.
+    const float pass = army.leaderHalfDepth + kGateMargin + kStationSpacing;
+    const float half = army.leaderHalfWidth + kGateMargin;
+    auto keepIn = [&](const TrackBox& b) {
+      search.price(b.along0 - pass, b.along1 + pass, b.side0 + half, b.side1 - half, false, kMissedGateCost, false);
+    };
+    auto keepOut = [&](const TrackBox& b) {
+      search.price(b.along0 - pass, b.along1 + pass, b.side0 - half, b.side1 + half, true, kMissedGateCost, false);
+    };
+    for (const GateInfo* g : leftOpen) keepOut(g->box);
+    for (const Plan::Choice& c : passed)
+      if (c.wall && c.gate >= 0) followThrough(c.wall->gates[static_cast<size_t>(c.gate)].box);
+    for (size_t k = 0; k < near.size(); ++k) {
+      const WallInfo& w = *near[k];
+      if (way.gates[k] >= 0) {
+        const TrackBox& b = w.gates[static_cast<size_t>(way.gates[k])].box;
+        keepIn(b);
+        followThrough(b);
+      } else {
+        for (const GateInfo& g : w.gates) keepOut(g.box);
+      }
+    }
+    way.cost = search.solve(way.alongs, way.offsets);
     way.score = end + worth - way.cost;
     if (!best || way.score > best->score) best = &way;
   }
 
+  plan.alongs = std::move(best->alongs);
   plan.offsets = std::move(best->offsets);
   plan.cost = best->cost;
   plan.expectedRobots = best->robots;

@@ -29,7 +29,7 @@ struct ArmyState {
   float along = 0.f;          // the leader's distance along the track
   float side = 0.f;           // the leader's sideways offset
   float trackLength = 0.f;
-  float stepPerFrame = 0.f;   // track units the army runs in one frame at full time scale
+  float stepPerFrame = 0.f;   // track units the army runs in the coming frame (time scale included)
   int robots = 0;
   int rows = 0;
   int robotsPerRow = 8;
@@ -44,13 +44,14 @@ struct ArmyState {
   float widestRow = 8;         // robots in the fullest row
   float leaderHalfWidth = 0.6f;   // the army's trigger, half its width
   float leaderHalfDepth = 0.5f;
+  float speed = 5.f;           // track units per second of scaled time
 };
 
-/// The plan for the stretch ahead: offsets at `start`, `start + spacing`, ... and the gate to
-/// take in each of the walls it looked at (an index into the wall's gates, -1 to pass by).
+/// The plan for the stretch ahead: the leader's offsets at the stations `alongs` (the first
+/// where the leader is now), and the gate to take in each of the walls it looked at (an index
+/// into the wall's gates, -1 to pass by).
 struct Plan {
-  float start = 0.f;
-  float spacing = 1.f;
+  std::vector<float> alongs;
   std::vector<float> offsets;
   struct Choice {
     const WallInfo* wall = nullptr;
@@ -67,6 +68,8 @@ struct Plan {
 /// The robot count after a robot gate, as the army computes it (level-object gates leave it).
 long long countAfterGate(long long robots, const IncreaserDecreaser& gate);
 
-Plan makePlan(const Course& course, const ArmyState& army);
+/// The plan from here. `passed`: the gates the leader has just gone through, which the column
+/// is still to follow through.
+Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Plan::Choice>& passed = {});
 
 }  // namespace bm
