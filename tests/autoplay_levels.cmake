@@ -36,6 +36,13 @@ foreach(level RANGE ${last})
   if(NOT ended EQUAL frames OR NOT left EQUAL count OR left LESS 1)
     message(FATAL_ERROR "level ${level}: ended on frame ${ended} of ${frames} with ${left} robots left, the army counts ${count}")
   endif()
+  # The campaign grows harder from Armour (level 5) on: each level leaves the autopilot fewer
+  # robots than the one before.
+  if(level GREATER 5 AND NOT left LESS previous)
+    message(FATAL_ERROR "level ${level}: the autopilot won with ${left} robots, not fewer than the ${previous} of level ${before}")
+  endif()
+  set(previous ${left})
+  set(before ${level})
   string(APPEND summary "level ${level}: won, ${left} robots left, frame ${ended}\n")
 endforeach()
 message(STATUS "${summary}")

@@ -15,7 +15,13 @@ set(runs
   "2|minefield_steer.json|3800"
   "3|gate_run_steer.json|3800"
   "4|ambush_steer.json|3800"
-  "5|armour_steer.json|3800")
+  "5|armour_steer.json|3800"
+  "6|dunes_steer.json|4400"
+  "7|night_city_steer.json|4400"
+  "8|ice_cave_steer.json|4400"
+  "9|volcano_steer.json|4400"
+  "10|factory_steer.json|4400"
+  "11|marsh_steer.json|4400")
 
 set(recorded "")
 foreach(run ${runs})

@@ -166,7 +166,7 @@ set(cases
   "0||--headless ${plain} --frames 0"
   "0||--headless ${plain} --level 1 --frames 2 --dt 1 --seed 18446744073709551615"
   "0||--headless ${plain} --frames=3 --dt 0.0001 --seed 0 --level 0"
-  "2|level 6 is not in the level list|--headless ${plain} --level 6"
+  "2|level 12 is not in the level list|--headless ${plain} --level 12"
   "2|level 9999 is not in the level list|--headless ${plain} --level 9999"
   "2|${OUT}/missing.json|--headless ${plain} --frames 100000000 --level-file ${OUT}/missing.json"
   "1|--headless|${plain} --size 64X64 --frames 1 --mute"
@@ -391,6 +391,19 @@ if(NOT steered GREATER rest)
   message(FATAL_ERROR "steering through the gate run (${steered} robots) did no better than the joystick at rest (${rest})")
 endif()
 
+# expect_steered_win(<name> <soldiers> <tanks> <barriers> <run...>): the run with the level's
+# steering script (DATA/<name>_steer.json) is won with every fight of the level fought; the robots
+# left are in `steered`.
+function(expect_steered_win name soldiers tanks barriers)
+  expect_run("${name} steered" 0 "" ${ARGN} --input ${DATA}/${name}_steer.json)
+  expect_json("${out}" outcome "won")
+  expect_json("${out}" soldiersKilled "${soldiers}")
+  expect_json("${out}" tanksDestroyed "${tanks}")
+  expect_json("${out}" barriersBurst "${barriers}")
+  string(JSON left GET "${out}" robotSize)
+  set(steered ${left} PARENT_SCOPE)
+endfunction()
+
 # 10. The fifth and sixth levels are fights: soldier squads (Ambush) and tanks behind barriers
 # (Armour). Each ends, won or lost, with the joystick at rest; a player who steers through the
 # good gates (tests/data/ambush_steer.json, armour_steer.json) wins with more robots than the
@@ -404,16 +417,32 @@ foreach(row "4|ambush|15|0|0" "5|armour|5|3|3")
     message(FATAL_ERROR "${name} at rest had no outcome after 4000 frames")
   endif()
   string(JSON rest GET "${out}" robotSize)
-  expect_run("${name} steered" 0 "" ${run} --input ${DATA}/${name}_steer.json)
-  expect_json("${out}" outcome "won")
-  expect_json("${out}" soldiersKilled "${soldiers}")
-  expect_json("${out}" tanksDestroyed "${tanks}")
-  expect_json("${out}" barriersBurst "${barriers}")
-  string(JSON steered GET "${out}" robotSize)
+  expect_steered_win(${name} ${soldiers} ${tanks} ${barriers} ${run})
   if(NOT steered GREATER 40 OR NOT steered GREATER rest)
     message(FATAL_ERROR "steering through ${name} won with ${steered} robots: not more than 40 and the ${rest} at rest")
   endif()
 endforeach()
+
+# 10b. The campaign after Armour: each of its levels is lost with the joystick at rest (a level
+# that plays itself is no game) and won by its steering script with every fight fought, the robots
+# left falling from one level to the next (the sixth and last ends with few).
+# index | name | soldiers killed | tanks | barriers
+set(previous 1000000)
+foreach(row "6|dunes|5|2|1" "7|night_city|7|1|1" "8|ice_cave|5|2|1" "9|volcano|13|3|1" "10|factory|5|3|2"
+            "11|marsh|13|3|1")
+  split_row("${row}" index name soldiers tanks barriers)
+  set(run ${BOTMARCH} --headless --content ${CONTENT} --level ${index} --frames 4400 --report -)
+  expect_run("${name} at rest" 0 "" ${run})
+  expect_json("${out}" outcome "failed")
+  expect_steered_win(${name} ${soldiers} ${tanks} ${barriers} ${run})
+  if(NOT steered LESS previous)
+    message(FATAL_ERROR "${name} steered was won with ${steered} robots, not fewer than the level before (${previous})")
+  endif()
+  set(previous ${steered})
+endforeach()
+if(previous GREATER 30)
+  message(FATAL_ERROR "the campaign's last level was won with ${previous} robots: it should end with few")
+endif()
 
 # 11. The older crowd scheme plays in its own level, outside the level list: the debug canvas's
 # first button adds ten robots to the crowd's twelve, counted and cloned.
