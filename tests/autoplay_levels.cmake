@@ -1,7 +1,9 @@
 # The autopilot plays every level of the game's level list (read from the project file, so a
-# level added to the list is played too) and must win each; the last one is played a second
-# time and must give the same report and scene dump, byte for byte. A run with --frames stops
-# there and reports the level as still running.
+# level added to the list is played too) and must win each, with fewer robots left from each
+# level to the next (the campaign grows harder); from the fourth level on, at least half the
+# levels must be lost with nobody at the controls (a level that plays itself is no game). The
+# last one is played a second time and must give the same report and scene dump, byte for
+# byte. A run with --frames stops there and reports the level as still running.
 # Run by CTest with -DBOTMARCH=<botmarch-headless> -DCONTENT=<content> -DOUT=<scratch folder>.
 file(MAKE_DIRECTORY ${OUT})
 file(READ ${CONTENT}/project.json project)
@@ -20,6 +22,8 @@ function(autoplay level out)
 endfunction()
 
 set(summary "")
+set(from_fourth 0)
+set(lost_at_rest 0)
 math(EXPR last "${level_count} - 1")
 foreach(level RANGE ${last})
   autoplay(${level} ${OUT}/level_${level})
@@ -36,16 +40,34 @@ foreach(level RANGE ${last})
   if(NOT ended EQUAL frames OR NOT left EQUAL count OR left LESS 1)
     message(FATAL_ERROR "level ${level}: ended on frame ${ended} of ${frames} with ${left} robots left, the army counts ${count}")
   endif()
-  # The campaign grows harder from Armour (level 5) on: each level leaves the autopilot fewer
-  # robots than the one before.
-  if(level GREATER 5 AND NOT left LESS previous)
+  # Each level leaves the autopilot fewer robots than the one before.
+  if(level GREATER 0 AND NOT left LESS previous)
     message(FATAL_ERROR "level ${level}: the autopilot won with ${left} robots, not fewer than the ${previous} of level ${before}")
   endif()
   set(previous ${left})
   set(before ${level})
-  string(APPEND summary "level ${level}: won, ${left} robots left, frame ${ended}\n")
+  set(rest "")
+  if(level GREATER_EQUAL 3)
+    execute_process(COMMAND ${BOTMARCH} --level ${level} --frames 6000 --report ${OUT}/rest_${level}.json
+                    RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "level ${level} at rest: the runner failed (${rc}): ${err}")
+    endif()
+    file(READ ${OUT}/rest_${level}.json report)
+    string(JSON rest GET "${report}" outcome)
+    math(EXPR from_fourth "${from_fourth} + 1")
+    if(rest STREQUAL "failed")
+      math(EXPR lost_at_rest "${lost_at_rest} + 1")
+    endif()
+    set(rest "; at rest ${rest}")
+  endif()
+  string(APPEND summary "level ${level}: won, ${left} robots left, frame ${ended}${rest}\n")
 endforeach()
 message(STATUS "${summary}")
+math(EXPR twice_lost "${lost_at_rest} * 2")
+if(twice_lost LESS from_fourth)
+  message(FATAL_ERROR "only ${lost_at_rest} of the ${from_fourth} levels from the fourth on are lost at rest:\n${summary}")
+endif()
 
 autoplay(${last} ${OUT}/again)
 foreach(kind report dump)
