@@ -428,7 +428,7 @@ endforeach()
 # left falling from one level to the next (the sixth and last ends with few).
 # index | name | soldiers killed | tanks | barriers
 set(previous 1000000)
-foreach(row "6|dunes|5|2|1" "7|night_city|7|1|1" "8|ice_cave|5|2|1" "9|volcano|13|3|1" "10|factory|5|3|2"
+foreach(row "6|dunes|5|2|1" "7|night_city|7|1|1" "8|ice_cave|5|2|1" "9|volcano|13|3|1" "10|factory|7|3|2"
             "11|marsh|13|3|1")
   split_row("${row}" index name soldiers tanks barriers)
   set(run ${BOTMARCH} --headless --content ${CONTENT} --level ${index} --frames 4400 --report -)
