@@ -361,6 +361,8 @@ class TrackPath : public Component {
   bool closed = false;
   float spacing = 0.1f;
   float roadWidth = 7.f;  // for drawing
+  Vec4 roadColor{0.6f, 0.63f, 0.7f, 1.f};  // the road's surface, for drawing
+  Vec4 edgeColor{1.f, 1.f, 1.f, 1.f};      // the line along each side of the road, for drawing
 
   /// The sampled path in world space (built on first use, again after Rebuild()).
   const PathData& path() const;
@@ -376,7 +378,8 @@ class TrackPath : public Component {
   std::string check() const;
   static void describe(FieldList<TrackPath>& f) {
     f.field("points", &TrackPath::points).field("closed", &TrackPath::closed).field("spacing", &TrackPath::spacing)
-        .field("roadWidth", &TrackPath::roadWidth, atLeast(0)).validate(&TrackPath::check);
+        .field("roadWidth", &TrackPath::roadWidth, atLeast(0)).field("roadColor", &TrackPath::roadColor)
+        .field("edgeColor", &TrackPath::edgeColor).validate(&TrackPath::check);
   }
 
  private:

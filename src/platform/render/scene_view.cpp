@@ -164,9 +164,9 @@ void SceneView::addRoad(TrackPath& t, draw::DrawList& out) {
       float from, to, lift;
       Vec4 colour;
     };
-    const Strip strips[] = {{-half, half, 0.02f, {0.6f, 0.63f, 0.7f, 1.f}},
-                            {-half - 0.35f, -half, 0.03f, {1.f, 1.f, 1.f, 1.f}},
-                            {half, half + 0.35f, 0.03f, {1.f, 1.f, 1.f, 1.f}}};
+    const Strip strips[] = {{-half, half, 0.02f, t.roadColor},
+                            {-half - 0.35f, -half, 0.03f, t.edgeColor},
+                            {half, half + 0.35f, 0.03f, t.edgeColor}};
     for (const Strip& s : strips) {
       uint32_t base = static_cast<uint32_t>(mesh.vertices.size());
       for (int i = 0; i <= steps; ++i) {
