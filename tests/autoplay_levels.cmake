@@ -12,13 +12,17 @@ if(level_count LESS 1)
   message(FATAL_ERROR "${CONTENT}/project.json lists no levels")
 endif()
 
-function(autoplay level out)
-  execute_process(COMMAND ${BOTMARCH} --level ${level} --autoplay ${ARGN}
+# play(<level> <out> <option...>): one run of the level, its report and dump in <out>_*.json.
+function(play level out)
+  execute_process(COMMAND ${BOTMARCH} --level ${level} ${ARGN}
                           --report ${out}_report.json --dump-scene ${out}_dump.json
                   RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "level ${level}: the runner failed (${rc}): ${err}")
+    message(FATAL_ERROR "level ${level} (${ARGN}): the runner failed (${rc}): ${err}")
   endif()
+endfunction()
+function(autoplay level out)
+  play(${level} ${out} --autoplay ${ARGN})
 endfunction()
 
 set(summary "")
@@ -48,12 +52,8 @@ foreach(level RANGE ${last})
   set(before ${level})
   set(rest "")
   if(level GREATER_EQUAL 3)
-    execute_process(COMMAND ${BOTMARCH} --level ${level} --frames 6000 --report ${OUT}/rest_${level}.json
-                    RESULT_VARIABLE rc ERROR_VARIABLE err)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "level ${level} at rest: the runner failed (${rc}): ${err}")
-    endif()
-    file(READ ${OUT}/rest_${level}.json report)
+    play(${level} ${OUT}/rest_${level} --frames 6000)
+    file(READ ${OUT}/rest_${level}_report.json report)
     string(JSON rest GET "${report}" outcome)
     math(EXPR from_fourth "${from_fourth} + 1")
     if(rest STREQUAL "failed")
