@@ -53,9 +53,10 @@ int runCheck(int argc, char** argv) {
                "botmarch check");
   std::vector<std::string> files;
   std::string contentDir;
-  app.add_option("files", files, "level files")->required();
+  app.add_option("files", files, "level files");
   app.add_option("--content", contentDir, "folder holding project.json");
   if (std::optional<int> done = parseToolCommandLine(app, argc, argv)) return *done;
+  if (files.empty()) return refuseToolCommandLine(app, "needs at least one level file, as in \"botmarch check level.json\"");
   bool clean = true;
   for (const std::string& file : files)
     for (const std::string& line : checkFile(file, contentDir)) {

@@ -43,10 +43,12 @@ bool previewLevel(const std::string& level, const std::string& contentDir, Level
 int runPreview(int argc, char** argv) {
   CLI::App app("botmarch preview: draws a level from above into a PNG.", "botmarch preview");
   std::string level, out, contentDir;
-  app.add_option("level", level, "a level file, or a number in the project's level list")->required();
-  app.add_option("--out", out, "the PNG to write")->required();
+  app.add_option("level", level, "a level file, or a number in the project's level list");
+  app.add_option("--out", out, "the PNG to write");
   app.add_option("--content", contentDir, "folder holding project.json");
   if (std::optional<int> done = parseToolCommandLine(app, argc, argv)) return *done;
+  if (level.empty()) return refuseToolCommandLine(app, "needs a level: a level file, or a number in the level list");
+  if (out.empty()) return refuseToolCommandLine(app, "needs --out PNG, the picture to write");
   LevelPicture picture;
   std::string error;
   if (!previewLevel(level, contentDir, picture, &error)) {

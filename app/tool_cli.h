@@ -22,4 +22,11 @@ inline std::optional<int> parseToolCommandLine(CLI::App& app, int argc, char** a
   return std::nullopt;
 }
 
+/// A tool's command line that parsed but lacks what the tool needs: one line
+/// "botmarch <tool>: <what is missing>" on stderr, and exit status 2.
+inline int refuseToolCommandLine(const CLI::App& app, const char* what) {
+  std::fprintf(stderr, "%s: %s (see --help)\n", app.get_name().c_str(), what);
+  return 2;
+}
+
 }  // namespace bm

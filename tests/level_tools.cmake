@@ -59,10 +59,10 @@ run("check in botmarch" 2 "trackPath is empty" ${GAME} check --content ${DATA}/c
 # 2. Command-line mistakes: "name|expected exit|fragment|arguments, comma-separated".
 set(base ${DATA}/check/base.json)
 set(cli_cases
-  "check without files|2|files is required|check"
+  "check without files|2|botmarch check: needs at least one level file|check"
   "check of a missing file|2|no_such_level.json: cannot open the file|check,--content,${DATA}/check,${DATA}/check/no_such_level.json"
-  "preview without --out|2|--out is required|preview,--content,${DATA}/check,${base}"
-  "preview without a level|2|level is required|preview,--out,${OUT}/x.png"
+  "preview without --out|2|botmarch preview: needs --out PNG|preview,--content,${DATA}/check,${base}"
+  "preview without a level|2|botmarch preview: needs a level|preview,--out,${OUT}/x.png"
   "preview of a missing file|2|no_such_level.json: cannot open the file|preview,--content,${DATA}/check,${DATA}/check/no_such_level.json,--out,${OUT}/x.png"
   "preview of a level not in the list|2|level 7 is not in the level list (2 levels)|preview,--content,${DATA}/check,7,--out,${OUT}/x.png"
   "preview of a broken level|2|a division gate needs a value of at least 1|preview,--content,${DATA}/check,${DATA}/check/divide_by_zero.json,--out,${OUT}/x.png"
