@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
-#include <limits>
 #include <map>
 
 #include "army/player_robot.h"
@@ -43,13 +42,9 @@ TrackSpot locate(const PathData& path, const Vec3& p) {
   const std::vector<Vec3>& s = path.samples();
   TrackSpot spot;
   if (s.size() < 2) return spot;
-  size_t nearest = 0;
-  float best = std::numeric_limits<float>::infinity();
-  for (size_t i = 0; i < s.size(); ++i)
-    if (float d = groundDistance(s[i], p); d < best) best = d, nearest = i;
-  const float step = path.length() / static_cast<float>(s.size() - 1);
-  spot.along = step * static_cast<float>(nearest);
-  spot.off = best;
+  const size_t nearest = path.nearestSample(p);
+  spot.along = path.distanceOfSample(nearest);
+  spot.off = groundDistance(s[nearest], p);
   if (path.closed()) return spot;
   // Past an end the nearest sample is the end itself: the point's distance beyond it along the
   // track's heading there says how far, and only the sideways part counts as off the road.

@@ -26,21 +26,11 @@ void Course::project(const Vec3& world, float& along, float& side) const {
   side = 0.f;
   if (!track_) return;
   const PathData& path = track_->path();
-  const std::vector<Vec3>& samples = path.samples();
-  if (samples.size() < 2) return;
-  size_t best = 0;
-  float bestDist = std::numeric_limits<float>::max();
-  for (size_t i = 0; i < samples.size(); ++i) {
-    const Vec3 d = samples[i] - world;
-    const float dist = glm::dot(d, d);
-    if (dist < bestDist) {
-      bestDist = dist;
-      best = i;
-    }
-  }
-  along = path.length() * static_cast<float>(best) / static_cast<float>(samples.size() - 1);
+  if (path.samples().size() < 2) return;
+  const size_t best = path.nearestSample(world);
+  along = path.distanceOfSample(best);
   const Quat turn = path.rotationAtDistance(along, EndOfPath::Stop);
-  side = glm::dot(world - samples[best], turn * kRight);
+  side = glm::dot(world - path.samples()[best], turn * kRight);
 }
 
 TrackBox Course::footprint(const Collider& c) const {

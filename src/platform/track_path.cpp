@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace bm {
 
@@ -266,6 +267,20 @@ void PathData::poseAtDistance(float d, EndOfPath rule, Vec3& point, Quat& rotati
   const Vec3 direction = directionAt(l);
   point = pointAt(l);
   rotation = lookRotation(direction, normalAt(l, direction));
+}
+
+size_t PathData::nearestSample(const Vec3& p) const {
+  size_t best = 0;
+  float bestDist = std::numeric_limits<float>::max();
+  for (size_t i = 0; i < points_.size(); ++i) {
+    const Vec3 d = points_[i] - p;
+    const float dist = glm::dot(d, d);
+    if (dist < bestDist) {
+      bestDist = dist;
+      best = i;
+    }
+  }
+  return best;
 }
 
 }  // namespace bm

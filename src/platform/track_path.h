@@ -67,6 +67,14 @@ class PathData {
   /// An empty path holds its single point, or nothing.
   const std::vector<Vec3>& samples() const { return points_; }
 
+  /// The sample nearest to `p` (straight-line distance; the first of equally near ones), 0
+  /// for a path without samples. With distanceOfSample, where a point lies along the path.
+  size_t nearestSample(const Vec3& p) const;
+  /// The distance along the curve of sample `i` (0 for a path of fewer than two samples).
+  float distanceOfSample(size_t i) const {
+    return points_.size() < 2 ? 0.f : length_ * static_cast<float>(i) / static_cast<float>(points_.size() - 1);
+  }
+
   /// Maps a distance under `rule` to a distance in [0, length()].
   float wrapDistance(float d, EndOfPath rule) const;
 

@@ -262,5 +262,35 @@ TEST(TrackPath, PoseIsThePointAndRotationLookUpsBitForBit) {
   }
 }
 
+TEST(TrackPath, NearestSampleTellsWhereAPointLiesAlongThePath) {
+  // The L: its first leg runs along z to 8, its last along x from 10 to the end at (10, 0, 10).
+  PathData path;
+  path.build(lShape());
+  struct Case {
+    const char* what;
+    Vec3 point;
+    float along;  // distance of the nearest sample, to a sample's spacing
+  };
+  const Case cases[] = {
+      {"beside the first leg", {3.f, 1.f, 5.f}, 5.f},
+      {"before the start", {0.f, 0.f, -4.f}, 0.f},
+      {"past the end", {14.f, 0.f, 10.f}, path.length()},
+      {"beside the last leg", {8.f, 0.f, 7.f}, path.length() - 2.f},
+  };
+  for (const Case& c : cases) {
+    const size_t i = path.nearestSample(c.point);
+    EXPECT_NEAR(path.distanceOfSample(i), c.along, 0.06f) << c.what;
+    const Vec3 d = path.samples()[i] - c.point;
+    for (const Vec3& other : path.samples()) {
+      const Vec3 e = other - c.point;
+      EXPECT_LE(glm::dot(d, d), glm::dot(e, e)) << c.what << ": a nearer sample was passed over";
+    }
+  }
+  EXPECT_EQ(path.distanceOfSample(path.samples().size() - 1), path.length());
+  PathData empty;
+  EXPECT_EQ(empty.nearestSample({1.f, 2.f, 3.f}), 0u);
+  EXPECT_EQ(empty.distanceOfSample(0), 0.f);
+}
+
 }  // namespace
 }  // namespace bm
