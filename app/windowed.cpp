@@ -9,7 +9,8 @@
 
 #ifdef BOTMARCH_HAS_FRONTEND
 #include "platform/audio/sdl_audio.h"
-#include "platform/builtins.h"
+#include "platform/audio_source.h"
+#include "platform/ui.h"
 #include "platform/frame_rate.h"
 #include "platform/input.h"
 #include "platform/render/renderer.h"

@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "game_components.h"
-#include "platform/builtins.h"
+#include "platform/audio_source.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/physics/physics.h"

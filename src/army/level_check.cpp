@@ -13,7 +13,7 @@
 #include "enemies/tank.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
-#include "platform/builtins.h"
+#include "platform/track.h"
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/physics/physics.h"

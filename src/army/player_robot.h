@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "platform/assets.h"
-#include "platform/builtins.h"
+#include "platform/animation.h"
+#include "platform/audio_source.h"
+#include "platform/renderers.h"
+#include "platform/track.h"
+#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -11,7 +11,7 @@
 // collecting), so the fields that no behaviour writes keep the defaults below.
 #include <vector>
 
-#include "platform/builtins.h"
+#include "platform/track.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -7,7 +7,7 @@
 // owned by the mine). The mine object stays in the scene, spent.
 #include <vector>
 
-#include "platform/builtins.h"
+#include "platform/audio_source.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

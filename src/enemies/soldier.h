@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/assets.h"
-#include "platform/builtins.h"
+#include "platform/animation.h"
+#include "platform/audio_source.h"
+#include "platform/renderers.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

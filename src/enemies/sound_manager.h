@@ -6,7 +6,7 @@
 // play on sources of their own and are never cut off by a shot.
 #include <string>
 
-#include "platform/builtins.h"
+#include "platform/audio_source.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/assets.h"
-#include "platform/builtins.h"
+#include "platform/audio_source.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

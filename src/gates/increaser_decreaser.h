@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "platform/assets.h"
-#include "platform/builtins.h"
+#include "platform/renderers.h"
+#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -3,7 +3,7 @@
 // by side), so that the player steers the army through one of them.
 #include <string>
 
-#include "platform/builtins.h"
+#include "platform/audio_source.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -11,7 +11,8 @@
 // CanvasCont is the debug canvas: Add10() .. Add50() add that many robots to `player`.
 #include <vector>
 
-#include "platform/builtins.h"
+#include "platform/track.h"
+#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

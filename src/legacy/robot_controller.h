@@ -12,7 +12,8 @@
 // which it kills on landing, dying itself. A robot that bumps into a soldier kills it.
 #include <vector>
 
-#include "platform/builtins.h"
+#include "platform/animation.h"
+#include "platform/track.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/builtins.h"  // TextAlign
+#include "platform/ui.h"  // TextAlign
 #include "platform/json_file.h"
 #include "platform/math.h"
 

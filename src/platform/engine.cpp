@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-#include "platform/builtins.h"
+#include "platform/audio_source.h"
 #include "platform/level_loader.h"
 #include "platform/random.h"
 

@@ -56,7 +56,7 @@ struct FrameProfile {
   uint64_t physicsSteps = 0;
 };
 
-struct AudioRequest;  // builtins.h
+struct AudioRequest;  // audio_source.h
 
 /// What the sound requests of a run came to, for the run report.
 struct SoundCounts {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/builtins.h"
+#include "platform/ui.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/json_file.h"

@@ -8,7 +8,7 @@
 // StopButtonAnimation. Each start runs once; nothing repeats.
 #include <string>
 
-#include "platform/builtins.h"
+#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -1,6 +1,6 @@
 #include "presentation/level_title.h"
 
-#include "platform/builtins.h"
+#include "platform/ui.h"
 #include "platform/engine.h"
 
 namespace bm {

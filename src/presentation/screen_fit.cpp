@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/builtins.h"
+#include "platform/renderers.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 

@@ -16,7 +16,8 @@
 #include <vector>
 
 #include "platform/assets.h"
-#include "platform/builtins.h"
+#include "platform/animation.h"
+#include "platform/renderers.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"

@@ -2,7 +2,8 @@
 // the game's levels show with them.
 #include "army_fixture.h"
 #include "platform/billboard.h"
-#include "platform/builtins.h"
+#include "platform/renderers.h"
+#include "platform/ui.h"
 #include "presentation/camera_rigs.h"
 #include "presentation/fading_text.h"
 #include "presentation/screen_fit.h"

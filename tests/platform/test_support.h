@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/animation.h"
+#include "platform/audio_source.h"
 #include "platform/builtins.h"
+#include "platform/renderers.h"
+#include "platform/ui.h"
+#include "platform/track.h"
 #include "platform/engine.h"
 #include "platform/level_loader.h"
 #include "scratch_file.h"

@@ -12,7 +12,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/builtins.h"
+#include "platform/animation.h"
+#include "platform/renderers.h"
+#include "platform/track.h"
+#include "platform/ui.h"
 #include "platform/engine.h"
 #include "platform/model.h"
 #include "platform/render/draw_list.h"
