@@ -2,12 +2,14 @@
 // The OpenGL renderer: draws a DrawList into the current window. Every GL call of the game is
 // in renderer.cpp.
 //
-// Models are drawn instanced: each frame the parts of all posed model instances are gathered
-// into one list per primitive mesh (matrix and colour per part, as per-instance attributes) and
-// drawn with one call per primitive; instances in their rest pose (props, distant robots) are
-// drawn whole, one instance of the model's merged mesh each, one call per model. See-through
-// parts come after the opaque world, back to front. Shadows come from one depth map around the
-// light's focus point. A frame costs a handful of draw calls however many robots it holds.
+// Models are drawn instanced. Every model has one merged mesh (all its parts, each vertex
+// tagged with its part); an opaque instance, posed or in its rest pose, is one instance of that
+// mesh, its parts placed by matrices read from a pose texture (the rest poses sit at its start,
+// the frame's poses after them), so each model costs one call for the posed and one for the
+// resting instances. Far instances switch to their cheaper models first. An instance with a
+// see-through slot is drawn part by part, after the opaque world, back to front. Shadows come
+// from one depth map around the light's focus point. A frame costs a handful of draw calls
+// however many robots it holds.
 #include <cstdint>
 #include <memory>
 #include <string>
