@@ -2,6 +2,7 @@
 // The engine: owns the scene, runs the frame loop, loads levels.
 //
 // One frame, in this order (the game relies on it; this is the one place that knows it):
+//  0. the keys' steering value moves by the frame's unscaled time (Input::advance);
 //  1. physics: while the scaled time not yet simulated is at least the fixed step (0.02 s):
 //     onPhysicsStep of every component, one physics step, then its trigger-entry and
 //     collision-begin notifications;
