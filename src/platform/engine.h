@@ -247,6 +247,8 @@ namespace Levels {
 inline void load(int index) { Engine::current().requestLevel(index); }
 inline int currentIndex() { return Engine::current().levelIndex(); }
 inline int count() { return Engine::current().levelCount(); }
+/// Loads the level now playing again: by its index, or its file when it is not in the list.
+inline void reload() { Engine::current().requestRestart(); }
 }  // namespace Levels
 
 }  // namespace bm
