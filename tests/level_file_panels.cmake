@@ -11,9 +11,10 @@ file(READ ${CONTENT}/project.json project)
 string(JSON first GET "${project}" levels 0)
 
 # level file | operation pressed | on frame | frames run | level, level file, outcome, robots at the end
-# - quick_fail has lost its 8 robots by frame 100: Retry loads the file again, whose army is
-#   back on the road with all of them and has not reached the blocks yet.
-# - quick_win is won by frame 80: Next from a file outside the list goes on to the first level.
+# - quick_fail: one row of 8 runs into a block across the road 4 ahead and is gone by frame
+#   100; Retry loads the file again, whose army is back with all 8 and short of the block.
+# - quick_win: one row of 8 on a clear track that ends 3 ahead, won by frame 80; Next from a
+#   file outside the list goes on to the first level.
 set(cases
   "quick_fail|CanvasController.Fail|120|150|-1|${DATA}/levels/quick_fail.json|running|8"
   "quick_win|CanvasController.Win|90|100|0|${CONTENT}/${first}|running|40")
