@@ -43,8 +43,9 @@ preview draws with cairo, which this executable leaves out: use "botmarch previe
 )";
 
 constexpr const char* kRunOptions =
-    R"(  --level N              start at level N of the project's level list (default 0; N from 0 to
-                         9999, and it must be in the list)
+    R"(  --level N              start at level N of the project's level list, counted from 0:
+                         --level 0 is the first level, titled Level 1 (default 0; N from 0
+                         to 9999, and it must be in the list)
   --level-file PATH      start with a level file that need not be in the level list
 )";
 

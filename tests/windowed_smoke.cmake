@@ -61,19 +61,24 @@ if(NOT rc EQUAL 0 OR NOT err STREQUAL "")
   message(FATAL_ERROR "SDL_VIDEODRIVER=offscreen asked for by name: expected a quiet run, got ${rc}: ${err}")
 endif()
 
-# Sound. A device that cannot be opened (ALSA is made to open a device that does not exist, which
-# also makes the ALSA library print its own errors): one line of the game's, nothing else.
+# Sound. A device that cannot be opened: one line of the game's, nothing else, whichever way the
+# driver fails. ALSA told to open a device that does not exist also makes the ALSA library print
+# its own errors; a sound server that cannot be reached and a driver this SDL lacks fail in SDL.
 set(sounds --content ${DATA} --level-file ${DATA}/levels/sounds.json)
 file(WRITE ${OUT}/boom.json "{\"events\": [{\"frame\": 2, \"press\": \"AudioSource.Play\"}]}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=alsa AUDIODEV=botmarch-no-such-device
-                        ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BOTMARCH} ${sounds} --frames 5 --input ${OUT}/boom.json
-                RESULT_VARIABLE rc ERROR_VARIABLE err)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "windowed run without a sound device failed (${rc}): ${err}")
-endif()
-if(NOT err MATCHES "^botmarch: no sound device \\([^\n]+\\); playing silently\n$")
-  message(FATAL_ERROR "without a sound device the game should say so in one line of its own: ${err}")
-endif()
+foreach(audio "SDL_AUDIODRIVER=alsa;AUDIODEV=botmarch-no-such-device"
+              "SDL_AUDIODRIVER=pulseaudio;PULSE_SERVER=botmarch-no-such-host.invalid"
+              "SDL_AUDIODRIVER=botmarch-no-such-driver")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${audio}
+                          ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BOTMARCH} ${sounds} --frames 5 --input ${OUT}/boom.json
+                  RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "windowed run without a sound device (${audio}) failed (${rc}): ${err}")
+  endif()
+  if(NOT err MATCHES "^botmarch: no sound device \\([^\n]+\\); playing silently\n$")
+    message(FATAL_ERROR "without a sound device (${audio}) the game should say so in one line of its own: ${err}")
+  endif()
+endforeach()
 
 # The disk driver writes what the mixer makes: a pressed button's clip shows up in the file.
 file(REMOVE ${OUT}/sound.raw)

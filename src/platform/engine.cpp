@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/audio_source.h"
+#include "platform/input.h"
 #include "platform/level_loader.h"
 #include "platform/random.h"
 
@@ -270,6 +271,8 @@ void Engine::frame(float unscaledDt) {
   t.time += t.deltaTime;
   t.unscaledTime += unscaledDt;
   routines_.setClock(t.frameCount, t.time);
+  // 0. a held key pushes like a finger: on real time, so that slow motion does not slow it
+  Input::advance(unscaledDt);
   Stopwatch watch(profiling_);
   if (profiling_) ++profile_.frames;
 

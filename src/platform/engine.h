@@ -2,6 +2,7 @@
 // The engine: owns the scene, runs the frame loop, loads levels.
 //
 // One frame, in this order (the game relies on it; this is the one place that knows it):
+//  0. the keys' steering value moves by the frame's unscaled time (Input::advance);
 //  1. physics: while the scaled time not yet simulated is at least the fixed step (0.02 s):
 //     onPhysicsStep of every component, one physics step, then its trigger-entry and
 //     collision-begin notifications;
@@ -246,6 +247,8 @@ namespace Levels {
 inline void load(int index) { Engine::current().requestLevel(index); }
 inline int currentIndex() { return Engine::current().levelIndex(); }
 inline int count() { return Engine::current().levelCount(); }
+/// Loads the level now playing again: by its index, or its file when it is not in the list.
+inline void reload() { Engine::current().requestRestart(); }
 }  // namespace Levels
 
 }  // namespace bm

@@ -102,7 +102,7 @@ std::string UiButton::check() const {
 float FloatingJoystick::Horizontal() const {
   const InputState& in = Input::state();
   if (in.joystickScripted) return std::clamp(in.joystickValue, -1.f, 1.f);
-  if (in.keyLeft != in.keyRight) return in.keyLeft ? -1.f : 1.f;
+  if (float keys = Input::axis("Horizontal"); keys != 0.f) return keys;
   if (!in.pointerHeld) return 0.f;
   Canvas* canvas = nullptr;
   for (SceneObject* a = object(); a && !canvas; a = a->parent()) canvas = a->getComponent<Canvas>();

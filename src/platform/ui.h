@@ -145,7 +145,8 @@ class UiButton : public Component {
 };
 
 /// An on-screen joystick that appears where the finger goes down. Its horizontal value is in
-/// [-1, 1] and 0 while no finger is down; the arrow keys and A/D give -1 and 1.
+/// [-1, 1] and 0 while no finger is down. The arrow keys and A/D push it towards -1 and 1 as a
+/// finger would (the "Horizontal" axis, see Input::advance) and beat the pointer while not 0.
 class FloatingJoystick : public Component {
  public:
   static constexpr const char* kTypeName = "FloatingJoystick";
