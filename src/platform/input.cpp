@@ -1,11 +1,10 @@
 #include "platform/input.h"
 
+#include "platform/engine.h"
+
 namespace bm {
 
-InputState& Input::state() {
-  static InputState s;
-  return s;
-}
+InputState& Input::state() { return Engine::current().input(); }
 
 float Input::axis(const std::string& name) {
   const InputState& s = state();
