@@ -77,7 +77,7 @@ struct Scene {
 
 Scene gather(Engine& engine) {
   Scene s;
-  const Layers& layers = Layers::current();
+  const Layers& layers = engine.layers();
   const int ground = layers.number("Ground"), barrier = layers.number("Barrier");
   engine.forEachObject([&](SceneObject& o) {
     if (auto* a = o.getComponent<PlayerRobot>(); a && !s.army) s.army = a;

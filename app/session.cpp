@@ -37,11 +37,10 @@ Session::~Session() {
 
 bool Session::start(std::string* error) {
   registerAllComponents();
-  AdsAnalytics::reset();
-  Input::state() = InputState{};
+  engine_ = std::make_unique<Engine>();  // its input, random source and ads record start afresh
+  Engine::Scope scope(*engine_);
   Input::state().screenWidth = options_.width;
   Input::state().screenHeight = options_.height;
-  engine_ = std::make_unique<Engine>();
   engine_->setRandomSeed(options_.seed);  // windowed and headless alike; every level load reseeds
   std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
   auto failed = [&](const LoadError& e) {
@@ -71,6 +70,7 @@ void Session::restart() {
 }
 
 void Session::frame(float dt) {
+  Engine::Scope scope(*engine_);  // the autopilot, the script and the recorder reach this engine
   const uint64_t frame = engine_->time().frameCount + 1;
   if (autopilot_) autopilot_->steer(dt * engine_->time().timeScale);
   applied_.clear();
@@ -96,6 +96,7 @@ void Session::frame(float dt) {
 }
 
 nlohmann::json Session::report() const {
+  Engine::Scope scope(*engine_);  // the report's contributors read this engine's game
   nlohmann::json r;
   const TimeState& t = engine_->time();
   r["level"] = engine_->levelIndex();

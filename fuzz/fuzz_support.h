@@ -89,10 +89,7 @@ class Run {
  public:
   Run() {
     registerAllComponents();  // once per process in effect: registration is idempotent
-    AdsAnalytics::reset();
-    Input::state() = InputState{};
-    Audio::requests().clear();
-    engine_ = std::make_unique<Engine>();
+    engine_ = std::make_unique<Engine>();  // with input, sounds and ads record of its own
     engine_->setRandomSeed(1);
     Result<> project = loadProject((scratchContent() / "project.json").string(), engine_->project());
     if (!project) {
@@ -106,8 +103,6 @@ class Run {
     engine_->unloadScene();  // colliders leave the physics world before it goes
     physics_.reset();
     engine_.reset();
-    Audio::requests().clear();
-    Input::state() = InputState{};
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;

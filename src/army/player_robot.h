@@ -19,6 +19,7 @@
 #include "platform/track.h"
 #include "platform/ui.h"
 #include "platform/component.h"
+#include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/layers.h"
@@ -98,7 +99,7 @@ class PlayerRobot : public Component {
   Ref<SceneObject> light;      // turned to the track's heading each frame
   Ref<WorldText> robotSizeText;
   /// The army controller of the current level (reads as null once that level is gone).
-  static inline Ref<PlayerRobot> instance;
+  static inline EngineInstance<PlayerRobot> instance;
   bool isReachedEnd = false;
   int robotSize = 0;
 

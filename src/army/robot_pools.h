@@ -9,6 +9,7 @@
 
 #include <deque>
 #include "platform/component.h"
+#include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/object.h"
@@ -20,7 +21,7 @@ class PoolSingleRobot : public Component {
   static constexpr const char* kTypeName = "PoolSingleRobot";
   std::vector<Ref<SceneObject>> robots;       // the stock, in hand-out order
   std::deque<Ref<SceneObject>> singleRobots;  // ready to hand out, oldest first
-  static inline Ref<PoolSingleRobot> instance;
+  static inline EngineInstance<PoolSingleRobot> instance;
 
   static void describe(FieldList<PoolSingleRobot>& f) {
     f.field("robots", &PoolSingleRobot::robots).field("singleRobots", &PoolSingleRobot::singleRobots);
@@ -34,7 +35,7 @@ class PoolingRobot : public Component {
   static constexpr const char* kTypeName = "PoolingRobot";
   std::vector<Ref<SceneObject>> robots;
   std::deque<Ref<SceneObject>> rowRobots;
-  static inline Ref<PoolingRobot> instance;
+  static inline EngineInstance<PoolingRobot> instance;
 
   static void describe(FieldList<PoolingRobot>& f) {
     f.field("robots", &PoolingRobot::robots).field("rowRobots", &PoolingRobot::rowRobots);

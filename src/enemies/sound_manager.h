@@ -8,6 +8,7 @@
 
 #include "platform/audio_source.h"
 #include "platform/component.h"
+#include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 
@@ -21,7 +22,7 @@ class SoundManager : public Component {
   std::string tankAttack;     // clip of the tank's shot; empty: silent
   Ref<AudioSource> _audioSource;  // the source on this object, taken before the first frame
   /// The sound player of the current level (null once that level is gone).
-  static inline Ref<SoundManager> instance;
+  static inline EngineInstance<SoundManager> instance;
 
   static void describe(FieldList<SoundManager>& f);
   /// Both clips empty or one of the game's clips.

@@ -14,6 +14,7 @@
 #include "platform/track.h"
 #include "platform/ui.h"
 #include "platform/component.h"
+#include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/layers.h"
@@ -52,7 +53,7 @@ class PlayerController : public Component {
   std::vector<Ref<Collider>> soldiers;  // what the last scan that found anything found
   static inline Swipe swipeDirection = Swipe::None;  // nothing reads it
   float dragSpeed = 13.f;         // nothing reads it
-  static inline Ref<PlayerController> instance;  // the level's crowd leader
+  static inline EngineInstance<PlayerController> instance;  // the level's crowd leader
 
   static void describe(FieldList<PlayerController>& f);
 

@@ -2,22 +2,27 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine.h"
 #include "platform/synth.h"
 
 namespace bm {
 
-std::vector<AudioRequest>& Audio::requests() {
-  static std::vector<AudioRequest> r;
-  return r;
+std::vector<AudioRequest>& Audio::requests() { return Engine::current().audioRequests(); }
+
+namespace {
+/// The list of the source's own engine: a source plays in the engine it belongs to.
+std::vector<AudioRequest>& requestsOf(const AudioSource& s) {
+  return s.object() ? s.object()->engine().audioRequests() : Audio::requests();
 }
+}  // namespace
 
 void AudioSource::Play() {
   ++playCount;
   if (clip.empty()) return;  // an empty request would mean stop
-  Audio::requests().push_back({slot(), clip, volume});
+  requestsOf(*this).push_back({slot(), clip, volume});
 }
 
-void AudioSource::Stop() { Audio::requests().push_back({slot(), "", 0.f}); }
+void AudioSource::Stop() { requestsOf(*this).push_back({slot(), "", 0.f}); }
 
 std::string AudioSource::check() const {
   if (std::string problem = checkGameClip(clip); !problem.empty()) return problem;

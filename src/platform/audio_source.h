@@ -33,8 +33,9 @@ class AudioSource : public Component {
   }
 };
 
-/// What the sound backend must play, in call order. The engine hands the frame's requests to
-/// its sound hook and empties the list at the end of every frame (Engine::soundHook).
+/// What the sound backend must play, in call order. Each engine keeps its own list
+/// (Engine::audioRequests; Audio::requests() is the current engine's), hands the frame's requests
+/// to its sound hook and empties the list at the end of every frame (Engine::soundHook).
 struct AudioRequest {
   uint32_t source;  // slot of the AudioSource
   std::string clip; // empty = stop

@@ -1,5 +1,7 @@
 #include "platform/component.h"
 
+#include <optional>
+
 #include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/object.h"
@@ -28,6 +30,7 @@ void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
   if (!object_ || !object_->activeInHierarchy()) return;
+  Engine::Scope scope(object_->engine());
   if (on && !enabledCalled_) {
     markEnabled();
     onEnable();
@@ -46,7 +49,10 @@ void Component::markEnabled() {
   }
 }
 
-Routine Component::StartRoutine(Routine r) { return object_->engine().routines().start(*this, std::move(r)); }
+Routine Component::StartRoutine(Routine r) {
+  Engine::Scope scope(object_->engine());  // the routine runs up to its first wait now
+  return object_->engine().routines().start(*this, std::move(r));
+}
 
 void Component::StopRoutine(const Routine& r) { object_->engine().routines().stop(r); }
 
@@ -57,6 +63,8 @@ void Component::StopAllRoutines() {
 bool Component::invoke(const std::string& operation) {
   const OperationInfo* op = type_->operation(operation);
   if (!op) return false;
+  std::optional<Engine::Scope> scope;
+  if (object_) scope.emplace(object_->engine());
   op->call(*this);
   return true;
 }

@@ -12,25 +12,36 @@
 
 namespace bm {
 namespace {
-Engine* gCurrent = nullptr;
+/// Every live engine, oldest first: the newest is current outside every scope.
+std::vector<Engine*>& liveEngines() {
+  static std::vector<Engine*> live;
+  return live;
 }
+uint32_t gInstanceKeys = 0, gServiceKeys = 0;
+}  // namespace
 
-Engine::Engine() : previous_(gCurrent) { gCurrent = this; }
+uint32_t detail::nextInstanceKey() { return gInstanceKeys++; }
+uint32_t detail::nextServiceKey() { return gServiceKeys++; }
+
+Engine::Engine() {
+  liveEngines().push_back(this);
+  newest_ = this;
+}
 
 Engine::~Engine() {
-  // Stop every routine first so no routine frame outlives the objects it points at.
-  for (auto& o : objects_)
-    for (auto& c : o->components_) c->StopAllRoutines();
-  roots_.clear();
-  objects_.clear();
-  if (gCurrent == this) gCurrent = previous_;
+  {
+    Scope scope(*this);  // what the components' destructors reach is this engine's
+    // Stop every routine first so no routine frame outlives the objects it points at.
+    for (auto& o : objects_)
+      for (auto& c : o->components_) c->StopAllRoutines();
+    roots_.clear();
+    objects_.clear();
+  }
+  std::vector<Engine*>& live = liveEngines();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
+  newest_ = live.empty() ? nullptr : live.back();
+  assert(scope_ != this && "an engine destroyed inside its own scope");
 }
-
-Engine& Engine::current() {
-  assert(gCurrent && "no engine");
-  return *gCurrent;
-}
-bool Engine::hasCurrent() { return gCurrent != nullptr; }
 
 // ---- objects -------------------------------------------------------------------------------
 
@@ -70,6 +81,7 @@ SceneObject* Engine::createPrototype(const std::string& name, SceneObject* paren
 void Engine::releaseCreation() {
   assert(hold_ > 0);
   if (--hold_ > 0) return;
+  Scope scope(*this);  // the creation calls
   std::vector<SceneObject*> pending;
   pending.swap(pendingCreation_);
   for (auto* o : pending) o->held_ = false;
@@ -195,6 +207,7 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   };
   for (auto* o : tops) collect(o);
   if (doomed.empty()) return;
+  Scope scope(*this);  // the disable calls
   // Every routine of the subtrees stops before anything is freed.
   for (auto* o : doomed)
     for (auto& c : o->components_) {
@@ -263,7 +276,7 @@ class Stopwatch {
 }  // namespace
 
 void Engine::frame(float unscaledDt) {
-  gCurrent = this;
+  Scope scope(*this);
   TimeState& t = time_;
   t.frameCount += 1;
   t.unscaledDeltaTime = unscaledDt;
@@ -352,7 +365,7 @@ void Engine::frame(float unscaledDt) {
   }
   // 9. sounds: last, so that sounds of end-of-frame routines and of a level just loaded play
   // in this frame; the list is emptied every frame, windowed or not, so it never grows.
-  std::vector<AudioRequest>& requests = Audio::requests();
+  std::vector<AudioRequest>& requests = audioRequests_;
   for (const AudioRequest& r : requests) {
     if (r.clip.empty()) {
       ++sounds_.stopped;
@@ -395,7 +408,7 @@ void Engine::discardUnborn(const std::vector<SceneObject*>& tops) {
 
 void Engine::setRandomSeed(uint64_t seed) {
   randomSeed_ = seed;
-  Random::seed(seed);
+  random_.reseed(seed);
 }
 
 std::string Engine::takeLevelLoadError() {
@@ -405,7 +418,7 @@ std::string Engine::takeLevelLoadError() {
 }
 
 Result<> Engine::loadLevelNow(int index) {
-  gCurrent = this;
+  Scope scope(*this);
   if (index < 0 || index >= levelCount())
     return LoadError{project_.file, "",
                      "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
@@ -414,7 +427,7 @@ Result<> Engine::loadLevelNow(int index) {
 }
 
 Result<> Engine::loadLevelFile(const std::string& path) {
-  gCurrent = this;
+  Scope scope(*this);
   int index = -1;
   for (size_t i = 0; i < project_.levels.size(); ++i)
     if (project_.resolve(project_.levels[i]) == path) index = static_cast<int>(i);
@@ -430,8 +443,8 @@ Result<> Engine::loadLevel(const std::string& path, int index) {
   // what happens in that level, never on how long the levels before it ran, so a level can be
   // replayed on its own (--level N --seed S) to look at what a whole run did there. A level
   // that fails to load leaves the old level's draws where they were.
-  RandomSource oldDraws = Random::source();
-  Random::seed(randomSeed_ ^ (static_cast<uint64_t>(index + 1) * 0x9E3779B97F4A7C15ull));
+  RandomSource oldDraws = random_;
+  random_.reseed(randomSeed_ ^ (static_cast<uint64_t>(index + 1) * 0x9E3779B97F4A7C15ull));
   std::vector<SceneObject*> old = levelRoots();
   holdCreation();
   Result<> built = buildLevel(*this, *data);
@@ -444,7 +457,7 @@ Result<> Engine::loadLevel(const std::string& path, int index) {
     levelName_ = root.contains("name") ? root["name"].get<std::string>() : "";
   }
   releaseCreation();
-  if (!built) Random::source() = oldDraws;
+  if (!built) random_ = oldDraws;
   return built;
 }
 

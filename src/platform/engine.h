@@ -14,6 +14,7 @@
 //  7. routines waiting for the end of the frame;
 //  8. deferred work: a requested level load, destruction;
 //  9. the frame's sound requests: handed to the sound hook (windowed), counted, dropped.
+#include <cassert>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,10 +23,14 @@
 #include <vector>
 
 #include "platform/assets.h"
+#include "platform/input.h"
 #include "platform/json_file.h"
+#include "platform/layers.h"
 #include "platform/object.h"
 #include "platform/project.h"
+#include "platform/random.h"
 #include "platform/routine.h"
+#include "platform/services.h"
 
 namespace bm {
 
@@ -80,9 +85,52 @@ class Engine {
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
-  /// The engine that game code talks to (the most recently made one that is still alive).
-  static Engine& current();
-  static bool hasCurrent();
+  /// The engine that game code talks to: the one whose frame, level load or call is running
+  /// (the innermost Scope), and outside every scope the most recently made one still alive.
+  /// The facades (Time, Random, Input, Screen, Layers, Audio, the game's `instance` members)
+  /// all reach their state through it.
+  static Engine& current() {
+    Engine* e = scope_ ? scope_ : newest_;
+    assert(e && "no engine");
+    return *e;
+  }
+  static bool hasCurrent() { return scope_ || newest_; }
+  /// Makes `engine` current while it lives; the previous scope comes back when it ends. The
+  /// engine enters one around its frame, its level loads and the calls it makes into
+  /// components; a tool that drives one of several engines by hand may enter one too.
+  class Scope {
+   public:
+    explicit Scope(Engine& engine) : previous_(scope_) { scope_ = &engine; }
+    ~Scope() { scope_ = previous_; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    Engine* previous_;
+  };
+
+  // --- state of this engine that game code reaches through facades
+  /// The layer table and tags (the project file's; Layers::current()).
+  Layers& layers() { return project_.layers; }
+  /// Pointer, keys and screen size (Input::state()).
+  InputState& input() { return input_; }
+  /// The random source every draw of this engine's game comes from (Random::source()).
+  RandomSource& random() { return random_; }
+  /// The frame's sound requests (Audio::requests()), emptied at the end of every frame.
+  std::vector<AudioRequest>& audioRequests() { return audioRequests_; }
+  /// The ads-and-analytics stand-in's record (AdsAnalytics).
+  AdsAnalyticsState& adsAnalytics() { return adsAnalytics_; }
+  /// The slot of this engine for one per-engine instance (EngineInstance<T>, by its key).
+  Ref<EngineObject>& instanceSlot(uint32_t key) {
+    if (key >= instances_.size()) instances_.resize(key + 1);
+    return instances_[key];
+  }
+  /// A service object of this engine by its key (EngineService<T>), null when it has none.
+  void* service(uint32_t key) const { return key < services_.size() ? services_[key] : nullptr; }
+  void setService(uint32_t key, void* s) {
+    if (key >= services_.size()) services_.resize(key + 1, nullptr);
+    services_[key] = s;
+  }
 
   // --- objects
   SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
@@ -225,7 +273,66 @@ class Engine {
   SoundCounts sounds_;
   int hold_ = 0;
   uint64_t lastSerial_ = 0;  // of the newest scene or template object
-  Engine* previous_ = nullptr;
+  InputState input_;
+  RandomSource random_{1};
+  std::vector<AudioRequest> audioRequests_;
+  AdsAnalyticsState adsAnalytics_;
+  std::vector<Ref<EngineObject>> instances_;
+  std::vector<void*> services_;
+
+  // The innermost scope's engine, and the newest live engine (the fallback outside scopes).
+  // Engines of one process run on one thread at a time, as their handle table (handle.h) does.
+  static inline Engine* scope_ = nullptr;
+  static inline Engine* newest_ = nullptr;
+};
+
+namespace detail {
+uint32_t nextInstanceKey();
+uint32_t nextServiceKey();
+}  // namespace detail
+
+/// A per-engine instance of T, for the game's `static inline EngineInstance<T> instance`
+/// members: it holds no state itself; reading it reads the slot of Engine::current(), so two
+/// engines in one process each see their own. Setting it to a component files it with that
+/// component's own engine (the one whose creation call is running).
+template <class T>
+class EngineInstance {
+ public:
+  T* get() const { return static_cast<T*>(Engine::current().instanceSlot(key()).get()); }
+  operator T*() const { return get(); }
+  operator Ref<T>() const { return get(); }
+  T* operator->() const {
+    T* t = get();
+    assert(t && "no instance in this engine");
+    return t;
+  }
+  T& operator*() const { return *operator->(); }
+  EngineInstance& operator=(T* t) {
+    Engine& e = t && t->object() ? t->object()->engine() : Engine::current();
+    e.instanceSlot(key()) = Ref<EngineObject>(t);
+    return *this;
+  }
+  EngineInstance& operator=(std::nullptr_t) {
+    Engine::current().instanceSlot(key()) = nullptr;
+    return *this;
+  }
+
+ private:
+  static uint32_t key() {
+    static const uint32_t k = detail::nextInstanceKey();
+    return k;
+  }
+};
+
+/// A per-engine service of type S (a system such as physics) found by type.
+template <class S>
+struct EngineService {
+  static S* of(const Engine& e) { return static_cast<S*>(e.service(key())); }
+  static void set(Engine& e, S* s) { e.setService(key(), s); }
+  static uint32_t key() {
+    static const uint32_t k = detail::nextServiceKey();
+    return k;
+  }
 };
 
 /// The frame's time, for game code.

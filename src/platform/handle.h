@@ -4,6 +4,13 @@
 // Every EngineObject takes a slot in one process-wide table when it is made and frees it
 // when it is destroyed; the slot's generation then moves on, so an old Ref<T> to it reads
 // as empty instead of dangling.
+//
+// The table is shared by every engine of the process, on purpose: a Ref holds no engine, and
+// finding its engine's table would cost the hot, inline alive check a load through the target
+// (which may be gone) or a wider Ref. Sharing is safe for several engines: a slot belongs to one
+// live object at a time, whichever engine made it, and a freed slot's generation moves on before
+// any engine reuses it, so a Ref into one engine never reads another engine's object. Engines of
+// one process run on one thread at a time (as Engine::current does); the table is not locked.
 #include <cassert>
 #include <cstddef>
 #include <cstdint>

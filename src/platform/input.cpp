@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
+
 namespace bm {
 
-InputState& Input::state() {
-  static InputState s;
-  return s;
-}
+InputState& Input::state() { return Engine::current().input(); }
 
 float Input::axis(const std::string& name) {
   const InputState& s = state();

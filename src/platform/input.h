@@ -23,6 +23,7 @@ struct InputState {
   int screenHeight = 960;
 };
 
+/// The state is the current engine's (Engine::input).
 namespace Input {
 InputState& state();
 /// Button 0: the pointer (mouse button or finger) is held.

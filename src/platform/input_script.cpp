@@ -125,7 +125,8 @@ bool pressButton(Engine& engine, const std::string& operation) {
 
 void InputScript::apply(uint64_t frame, Engine& engine, std::vector<std::string>* warnings,
                         std::vector<const ScriptEvent*>* applied) {
-  InputState& in = Input::state();
+  Engine::Scope scope(engine);  // presses run the engine's game code
+  InputState& in = engine.input();
   while (next_ < events_.size() && events_[next_].frame <= frame) {
     const ScriptEvent& e = events_[next_++];
     if (e.frame < frame) continue;

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
+
 namespace bm {
 
-Layers& Layers::current() {
-  static Layers table;
-  return table;
-}
+Layers& Layers::current() { return Engine::current().layers(); }
 
 Layers::Layers() { clear(); }
 

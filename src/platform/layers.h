@@ -11,7 +11,8 @@ namespace bm {
 class Layers {
  public:
   static constexpr int kCount = 32;
-  /// The table in use (set from the project file; starts with the built-in defaults).
+  /// The table of the current engine (its project file's; the built-in defaults until one is
+  /// read).
   static Layers& current();
 
   Layers();

@@ -48,6 +48,7 @@ void SceneObject::setActive(bool on) {
 void SceneObject::refreshActive(bool parentActive) {
   bool now = parentActive && activeSelf_ && !prototype_ && !held_;
   if (now != activeInHierarchy_) {
+    Engine::Scope scope(*engine_);  // the calls below are this object's engine's
     activeInHierarchy_ = now;
     // Indexing, not iterators: a call may add components to this object.
     for (size_t i = 0; i < components_.size(); ++i) {
@@ -256,6 +257,7 @@ Component* SceneObject::addComponent(const TypeInfo& type) {
   components_.push_back(std::move(c));
   if (!prototype_) engine_->attachComponent(*raw);
   if (activeInHierarchy_) {
+    Engine::Scope scope(*engine_);
     raw->created_ = true;
     raw->onCreate();
     if (raw->enabled_ && activeInHierarchy_ && !raw->enabledCalled_) {

@@ -96,8 +96,8 @@ Result<> loadProject(const std::string& path, Project& out) {
   Layers table;
   Result<Project> project = readingFile(path, [&] { return readProject(path, *read, table); });
   if (!project) return project.error();
-  Layers::current() = table;
   out = std::move(*project);
+  out.layers = std::move(table);
   return {};
 }
 

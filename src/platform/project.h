@@ -7,6 +7,7 @@
 
 #include "platform/assets.h"
 #include "platform/json_file.h"
+#include "platform/layers.h"
 
 namespace bm {
 
@@ -17,12 +18,13 @@ struct Project {
   std::string templateDir = "templates";
   std::string modelDir = "models";
   std::map<std::string, MaterialRef> materials;
+  Layers layers;                         // the layer table and tags
 
   std::string resolve(const std::string& relative) const;
 };
 
-/// Reads a project file into `out` and applies its layers and tags to Layers::current().
-/// A wrong file changes neither, and the error names the file, the place and the reason.
+/// Reads a project file into `out`, its layer table and tags with it (an engine's project holds
+/// the engine's Layers::current()). A wrong file leaves `out` as it was, and the error names the file, the place and the reason.
 Result<> loadProject(const std::string& path, Project& out);
 
 }  // namespace bm

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/engine.h"
+
 namespace bm {
 namespace {
 uint64_t splitmix(uint64_t& x) {
@@ -52,9 +54,6 @@ float RandomSource::range(float minInclusive, float maxInclusive) {
   return std::clamp(v, std::min(minInclusive, maxInclusive), std::max(minInclusive, maxInclusive));
 }
 
-RandomSource& Random::source() {
-  static RandomSource r(1);
-  return r;
-}
+RandomSource& Random::source() { return Engine::current().random(); }
 
 }  // namespace bm

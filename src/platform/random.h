@@ -22,8 +22,8 @@ class RandomSource {
   uint32_t s_[4];
 };
 
-/// The game's shared source. The engine reseeds it from the run's seed (--seed) and the level's
-/// index whenever a level loads (Engine::setRandomSeed).
+/// The current engine's source (Engine::random). The engine reseeds it from the run's seed
+/// (--seed) and the level's index whenever a level loads (Engine::setRandomSeed).
 namespace Random {
 RandomSource& source();
 inline void seed(uint64_t s) { source().reseed(s); }

@@ -1,11 +1,13 @@
 #include "platform/services.h"
 
+#include "platform/engine.h"
+
 namespace bm {
 namespace {
-int gCalls = 0;
-}
-void AdsAnalytics::initialize() { ++gCalls; }
-bool AdsAnalytics::initialized() { return gCalls > 0; }
-int AdsAnalytics::initializeCalls() { return gCalls; }
-void AdsAnalytics::reset() { gCalls = 0; }
+AdsAnalyticsState& record() { return Engine::current().adsAnalytics(); }
+}  // namespace
+void AdsAnalytics::initialize() { ++record().initializeCalls; }
+bool AdsAnalytics::initialized() { return record().initializeCalls > 0; }
+int AdsAnalytics::initializeCalls() { return record().initializeCalls; }
+void AdsAnalytics::reset() { record() = AdsAnalyticsState{}; }
 }  // namespace bm

@@ -18,6 +18,7 @@
 // away from the camera and its up points down. Labels built for it are WorldText/WorldImage
 // with faceCamera false, which read correctly in exactly that orientation (platform/billboard.h).
 #include "platform/component.h"
+#include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "presentation/camera_rigs.h"
@@ -28,7 +29,7 @@ class FovManager : public Component {
  public:
   static constexpr const char* kTypeName = "FovManager";
   /// The level's screen fit, set on creation; nothing reads it.
-  static inline Ref<FovManager> instance;
+  static inline EngineInstance<FovManager> instance;
   float aspectRatio = 0.f;  // screen width / screen height, in pixels
 
   static void describe(FieldList<FovManager>& f);

@@ -8,8 +8,6 @@
 
 namespace bm {
 namespace {
-PhysicsSystem* gCurrent = nullptr;
-
 // The Rigidbody of the nearest ancestor of `o`, not counting `o` itself.
 Rigidbody* ancestorBody(const SceneObject& o) {
   for (SceneObject* p = o.parent(); p; p = p->parent())
@@ -91,7 +89,7 @@ void Collider::onCreate() { rb_ = object()->getComponent<Rigidbody>(); }
 
 void Collider::onEnable() {
   if (!system_) {
-    if (PhysicsSystem* s = PhysicsSystem::current()) s->add(*this);
+    if (PhysicsSystem* s = PhysicsSystem::of(object()->engine())) s->add(*this);
   } else {
     // A layer changed while the collider was away counts before the next step, as it does
     // for queries (see PhysicsSystem::overlapSphere).
@@ -198,8 +196,8 @@ void Rigidbody::AddRelativeForce(const Vec3& f, ForceMode mode) { push(f, mode, 
 // ---- the system ------------------------------------------------------------------------------
 
 PhysicsSystem::PhysicsSystem(Engine& engine)
-    : engine_(engine), world_(std::make_unique<phys::PhysicsWorld>(Layers::current().collisionMatrix())) {
-  gCurrent = this;
+    : engine_(engine), world_(std::make_unique<phys::PhysicsWorld>(engine.layers().collisionMatrix())) {
+  EngineService<PhysicsSystem>::set(engine_, this);
   engine_.addSystem(this);
   layerChangesSeen_ = engine_.layerChanges();
   // Colliders that already exist join now.
@@ -216,10 +214,11 @@ PhysicsSystem::~PhysicsSystem() {
     c->body_ = 0;
   }
   engine_.removeSystem(this);
-  if (gCurrent == this) gCurrent = nullptr;
+  if (of(engine_) == this) EngineService<PhysicsSystem>::set(engine_, nullptr);
 }
 
-PhysicsSystem* PhysicsSystem::current() { return gCurrent; }
+PhysicsSystem* PhysicsSystem::of(const Engine& engine) { return EngineService<PhysicsSystem>::of(engine); }
+PhysicsSystem* PhysicsSystem::current() { return Engine::hasCurrent() ? of(Engine::current()) : nullptr; }
 
 void PhysicsSystem::add(Collider& c) {
   if (c.system_ || c.object()->isPrototype()) return;

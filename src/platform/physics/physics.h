@@ -185,7 +185,9 @@ class PhysicsSystem : public EngineSystem {
  public:
   explicit PhysicsSystem(Engine& engine);
   ~PhysicsSystem() override;
+  /// The physics of the current engine, or of `engine`; null when it has none.
   static PhysicsSystem* current();
+  static PhysicsSystem* of(const Engine& engine);
 
   void physicsStep(float dt) override;
   /// All enabled colliders on active objects within `radius` of `center` whose object's layer
