@@ -32,6 +32,14 @@ int main(int argc, char** argv) {
     return bm::runPreview(argc - 1, argv + 1);
 #endif
   }
+  if (command == "icon") {
+#ifdef BOTMARCH_HEADLESS_ONLY
+    std::fputs("botmarch-headless: icon needs the full botmarch (it draws in a window)\n", stderr);
+    return 2;
+#else
+    return bm::runIcon(argc - 1, argv + 1);
+#endif
+  }
   bm::Options options;
   std::string error;
   if (!bm::parseOptions(argc, argv, options, &error, kExecutable)) {

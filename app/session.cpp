@@ -7,6 +7,7 @@
 
 #include "game_components.h"
 #include "platform/dump.h"
+#include "platform/install_paths.h"
 #include "platform/input.h"
 #include "platform/output_file.h"
 #include "platform/physics/physics.h"
@@ -14,13 +15,17 @@
 
 namespace bm {
 
-#ifndef BOTMARCH_CONTENT_DIR
-#define BOTMARCH_CONTENT_DIR "content"
-#endif
-
-std::string defaultContentDir() {
+std::optional<std::string> defaultContentDir(std::string* error) {
   if (const char* env = std::getenv("BOTMARCH_CONTENT"); env && *env) return env;
-  return BOTMARCH_CONTENT_DIR;
+  // Installed (<prefix>/share/botmarch/content), else the source tree's beside a build folder.
+  const std::vector<std::string> places = placesBesideExecutable("content", "content");
+  if (auto found = firstExisting(places, "project.json")) return found;
+  std::string looked;
+  for (const std::string& place : places) looked += (looked.empty() ? "" : ", ") + place;
+  *error = "no content folder (one holding project.json) found; looked in " +
+           (looked.empty() ? std::string("no place (the executable's folder is unknown)") : looked) +
+           "; name one with --content DIR or the BOTMARCH_CONTENT environment variable";
+  return std::nullopt;
 }
 
 struct Session::Systems {
@@ -42,12 +47,13 @@ bool Session::start(std::string* error) {
   Input::state().screenWidth = options_.width;
   Input::state().screenHeight = options_.height;
   engine_->setRandomSeed(options_.seed);  // windowed and headless alike; every level load reseeds
-  std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
+  std::optional<std::string> content = options_.contentDir;
+  if (content->empty() && !(content = defaultContentDir(error))) return false;
   auto failed = [&](const LoadError& e) {
     *error = e.message();
     return false;
   };
-  if (Result<> r = loadProject(content + "/project.json", engine_->project()); !r) return failed(r.error());
+  if (Result<> r = loadProject(*content + "/project.json", engine_->project()); !r) return failed(r.error());
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
   if (options_.autoplay) autopilot_ = std::make_unique<Autopilot>();
   if (!options_.inputScript.empty())

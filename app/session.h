@@ -57,6 +57,9 @@ class Session {
   int failedLevelLoads_ = 0;
 };
 
-std::string defaultContentDir();
+/// The content folder a run uses without --content: BOTMARCH_CONTENT if set, else the one
+/// installed beside the executable, else the source tree's beside its build folder; nullopt
+/// and `error` naming the places looked in when there is none.
+std::optional<std::string> defaultContentDir(std::string* error);
 
 }  // namespace bm

@@ -1,5 +1,6 @@
 # The designer's tools from the outside: "check" on broken level fixtures (one fault each, its
-# message and exit 2) and on a clean one, and the command-line mistakes of "check" and "preview".
+# message and exit 2) and on a clean one, and the command-line mistakes of "check", "preview"
+# and "icon".
 # Run by CTest with -DHEADLESS=<botmarch-headless> -DGAME=<botmarch> -DDATA=<tests/data>
 # -DOUT=<scratch folder>.
 file(MAKE_DIRECTORY ${OUT})
@@ -66,13 +67,16 @@ set(cli_cases
   "preview of a missing file|2|no_such_level.json: cannot open the file|preview,--content,${DATA}/check,${DATA}/check/no_such_level.json,--out,${OUT}/x.png"
   "preview of a level not in the list|2|level 7 is not in the level list (2 levels)|preview,--content,${DATA}/check,7,--out,${OUT}/x.png"
   "preview of a broken level|2|a division gate needs a value of at least 1|preview,--content,${DATA}/check,${DATA}/check/divide_by_zero.json,--out,${OUT}/x.png"
-  "preview to an unwritable path|2|no-such-folder/x.png: cannot write the file|preview,--content,${DATA}/check,${base},--out,${OUT}/no-such-folder/x.png")
+  "preview to an unwritable path|2|no-such-folder/x.png: cannot write the file|preview,--content,${DATA}/check,${base},--out,${OUT}/no-such-folder/x.png"
+  "icon without a file|2|botmarch icon: needs the PNG to write|icon,--size,64x64"
+  "icon of a size out of range|2|--size needs WIDTHxHEIGHT in pixels, each from 64 to 8192, got \"16x16\"|icon,${OUT}/icon.png,--size,16x16")
 foreach(row ${cli_cases})
   split_row("${row}" name expected fragment args)
   string(REPLACE "," ";" args "${args}")
   run("${name}" ${expected} "${fragment}" ${GAME} ${args})
 endforeach()
 run("preview in botmarch-headless" 2 "preview needs the full botmarch" ${HEADLESS} preview 0 --out ${OUT}/x.png)
+run("icon in botmarch-headless" 2 "icon needs the full botmarch" ${HEADLESS} icon ${OUT}/icon.png)
 
 # 3. A preview that works writes a PNG, by level number as by file.
 file(REMOVE ${OUT}/level1.png)

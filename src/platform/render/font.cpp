@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/install_paths.h"
+
 namespace bm::render {
 
 struct Font::Info {
@@ -21,6 +23,7 @@ constexpr float kDistScale = 128.f / kPadding;  // texture value per baked pixel
 std::string resolveFontPath(const std::string& override) {
   if (!override.empty()) return override;
   if (const char* env = std::getenv("BOTMARCH_FONT"); env && *env) return env;
+  if (auto installed = firstExisting(placesBesideExecutable(std::string("fonts/") + kFontFileName))) return *installed;
   return kDefaultFontPath;
 }
 

@@ -12,11 +12,13 @@
 
 namespace bm::render {
 
-/// Where the default font lives on Debian (fonts-dejavu-core).
+/// The font's file name, and where the system keeps it on Debian (fonts-dejavu-core).
+constexpr const char* kFontFileName = "DejaVuSans-Bold.ttf";
 constexpr const char* kDefaultFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
 /// Path of the font to use: `override` if not empty, else the BOTMARCH_FONT environment
-/// variable if set, else kDefaultFontPath.
+/// variable if set, else the copy installed with the game (share/botmarch/fonts/ beside the
+/// executable, see platform/install_paths.h) if there is one, else kDefaultFontPath.
 std::string resolveFontPath(const std::string& override);
 
 /// One glyph quad of a laid-out line, in pixels: x right from the line's start, y down from
