@@ -8,6 +8,7 @@
 #include <utility>
 
 #ifdef BOTMARCH_HAS_FRONTEND
+#include "army/player_robot.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/audio_source.h"
 #include "platform/ui.h"
@@ -111,10 +112,24 @@ class PointerRouter {
   bool paused_ = false;
 };
 
+/// What dims the scene behind the pause overlay and behind a panel that waits for a press.
+constexpr Vec4 kDim{0.f, 0.f, 0.f, 0.45f};
+/// The frame rate of a picture that waits for the player: paused, or a panel up.
+constexpr int kWaitingFrameRate = 30;
+
+/// The army's win or fail panel while it is up, waiting for a press; null while the level plays.
+const SceneObject* waitingPanel(const Engine& engine) {
+  const PlayerRobot* army = engine.findComponent<PlayerRobot>();
+  if (!army) return nullptr;
+  for (const Ref<SceneObject>* panel : {&army->winPanel, &army->failPanel})
+    if (const SceneObject* o = panel->get(); o && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
 /// "PAUSED" over a dimmed scene.
 void addPausedOverlay(draw::DrawList& list) {
   const Vec2 screen = list.viewport;
-  list.ui.push_back(draw::UiRect{{0.f, 0.f}, screen, {0.f, 0.f, 0.f, 0.45f}});
+  list.ui.push_back(draw::UiRect{{0.f, 0.f}, screen, kDim});
   draw::UiText title;
   title.text = "PAUSED";
   title.position = {screen.x * 0.5f, screen.y * 0.45f};
@@ -154,9 +169,13 @@ struct WindowedGame::Parts {
   draw::DrawList list;
   std::vector<bm::InputEvent> events;
   FrameRate frameRate;
+  bool panelWaiting = false;  // as the last frame drawn showed it
 
   /// Draws the scene as it is, poses advanced by `dt`, with the overlays asked for.
   void draw(const Options& options, float dt) {
+    const SceneObject* panel = waitingPanel(session->engine());
+    panelWaiting = panel != nullptr;
+    view->setBackdrop(panel, kDim);
     view->build(session->engine(), list, dt);
     if (router->paused()) addPausedOverlay(list);
     if (options.showFps) addFpsOverlay(list, frameRate.perSecond());
@@ -264,6 +283,8 @@ void WindowedGame::present() { parts_->window.swap(); }
 
 bool WindowedGame::paused() const { return parts_->router && parts_->router->paused(); }
 
+bool WindowedGame::panelWaiting() const { return parts_->panelWaiting; }
+
 int WindowedGame::finish() {
   Session& session = *parts_->session;
   std::string error;
@@ -283,9 +304,11 @@ int runWindowed(const Options& options) {
     if (end == WindowedGame::FrameEnd::Quit) break;
     game.present();
     if (end == WindowedGame::FrameEnd::Last) break;
-    int fps = Time::targetFrameRate();
-    if (game.paused()) fps = 30;  // a still picture needs no more
-    if (fps > 0 && !game.window().vsync()) Window::delayUntil(game.frameStart() + 1.0 / fps);
+    // A picture that waits for the player needs no more than a few frames a second, with or
+    // without vsync; the frames run as ever, only fewer of them a second.
+    const bool waiting = game.paused() || game.panelWaiting();
+    const int fps = waiting ? kWaitingFrameRate : Time::targetFrameRate();
+    if (fps > 0 && (waiting || !game.window().vsync())) Window::delayUntil(game.frameStart() + 1.0 / fps);
   }
   return game.finish();
 }

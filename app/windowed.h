@@ -44,6 +44,9 @@ class WindowedGame {
   double frameStart() const { return frameStart_; }
   /// The player paused the game (P): frame() draws the still scene and runs nothing.
   bool paused() const;
+  /// The last frame drawn showed the win or fail panel waiting for a press (over a dimmed
+  /// scene); runWindowed then draws fewer frames a second.
+  bool panelWaiting() const;
 
  private:
   struct Parts;

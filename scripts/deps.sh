@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libglm-dev nlohmann-json3-dev libbullet-dev libcli11-dev
-  libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core
+  libsdl2-dev libepoxy-dev libstb-dev fonts-dejavu-core libx11-dev
   libcairo2-dev libfontconfig-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth

@@ -24,6 +24,19 @@ if(png_size LESS 10000)
   message(FATAL_ERROR "the screenshot is suspiciously small (${png_size} bytes)")
 endif()
 
+# Full screen asked for where no window manager grants it: the window keeps its 540 x 960, and
+# the game must draw into what the window really has, not into the screen SDL believes it got.
+execute_process(COMMAND ${XVFB_RUN} -a -s "-screen 0 1280x1024x24" ${BOTMARCH} ${common} --mute --fullscreen
+                        --screenshot ${OUT}/fullscreen.png
+                RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "fullscreen run failed (${rc}): ${err}")
+endif()
+file(READ ${OUT}/fullscreen.png png_size OFFSET 16 LIMIT 8 HEX)  # the header's width and height
+if(NOT png_size STREQUAL "0000021c000003c0")
+  message(FATAL_ERROR "fullscreen without a window manager: the picture should be the window's 540x960, got (hex) ${png_size}")
+endif()
+
 execute_process(COMMAND ${BOTMARCH} --headless ${common} --dump-scene ${OUT}/headless.json RESULT_VARIABLE rc)
 file(READ ${OUT}/windowed.json windowed)
 file(READ ${OUT}/headless.json headless)

@@ -79,8 +79,17 @@ SHADED out vec3 vBase;   // sky light, which shadows leave alone
 SHADED out vec3 vSun;    // sunlight, which shadows take away
 SHADED out float vAlpha;
 // Rim and fog depend on where the camera is, not only on the face: they blend smoothly
-// across a face, or large flat faces such as the ground would show their triangles.
+// across a face, or large flat faces such as the ground would show their triangles. A flat
+// shaded part knows its face normal at its last vertex only (the others carry another face's
+// normal, or none), so its rim is worked out per pixel from that normal and the direction to
+// the camera; worked out per vertex it jumped at every edge between two faces, which showed
+// as a hard seam across the ground's tiles.
+#ifdef FLAT_SHADING
+flat out vec4 vRimNormal;  // the face normal, and how much rim it may take
+out vec3 vToCamera;
+#else
 out float vRim;
+#endif
 out float vFog;
 out vec3 vShadow;        // place in the shadow map
 void main() {
@@ -109,7 +118,12 @@ void main() {
   float ndl = max(dot(n, uToLight), 0.0);
   // Only on the sides of things: on faces that look up (the ground above all) the rim would
   // only wash the colour out with distance.
+#ifdef FLAT_SHADING
+  vRimNormal = vec4(n, 1.0 - max(n.y, 0.0));
+  vToCamera = toCamera / max(dist, 1e-4);
+#else
   vRim = (1.0 - max(dot(n, toCamera / max(dist, 1e-4)), 0.0)) * (1.0 - max(n.y, 0.0));
+#endif
   vFog = clamp((dist - uFog.x) * uFog.y, 0.0, 1.0);
   vBase = colour.rgb * uAmbient * (0.8 + 0.2 * n.y);
   vSun = colour.rgb * uLightColour * ndl;
@@ -128,7 +142,12 @@ const char* kLitFragment = R"(
 SHADED in vec3 vBase;
 SHADED in vec3 vSun;
 SHADED in float vAlpha;
+#ifdef FLAT_SHADING
+flat in vec4 vRimNormal;
+in vec3 vToCamera;
+#else
 in float vRim;
+#endif
 in float vFog;
 in vec3 vShadow;
 uniform sampler2DShadow uShadowMap;
@@ -142,7 +161,14 @@ void main() {
   vec2 edge = min(vShadow.xy, vec2(1.0) - vShadow.xy);
   float weight = clamp(min(edge.x, edge.y) * 14.0, 0.0, 1.0) * step(vShadow.z, 1.0) * uShadowOn;
   // A soft rim keeps silhouettes readable against the ground.
-  vec3 shaded = vBase + vec3(vRim * vRim * vRim * 0.35) + vSun * mix(1.0, lit, weight);
+#ifdef FLAT_SHADING
+  // Faces that look up take no rim: skip the normalisation for the ground's many pixels.
+  float rim = vRimNormal.w > 0.0
+      ? (1.0 - max(dot(vRimNormal.xyz, normalize(vToCamera)), 0.0)) * vRimNormal.w : 0.0;
+#else
+  float rim = vRim;
+#endif
+  vec3 shaded = vBase + vec3(rim * rim * rim * 0.35) + vSun * mix(1.0, lit, weight);
   fragColour = vec4(mix(shaded, uFogColour, vFog), vAlpha);
 }
 )";

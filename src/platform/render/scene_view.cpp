@@ -12,6 +12,8 @@ namespace bm {
 namespace {
 
 Vec3 rgb(const Vec4& c) { return Vec3(c.x, c.y, c.z); }
+/// How light a colour looks, 0 (black) to 1 (white).
+float luminance(const Vec4& c) { return 0.2126f * c.x + 0.7152f * c.y + 0.0722f * c.z; }
 
 // Distances from the camera at which models switch to their cheaper versions.
 constexpr float kLowDetailDistance = 30.f;
@@ -193,6 +195,7 @@ void SceneView::addRoad(TrackPath& t, draw::DrawList& out) {
 
 void SceneView::addUi(SceneObject& o, draw::DrawList& out, float scale) {
   if (!o.activeInHierarchy()) return;
+  if (&o == backdrop_) out.ui.push_back(draw::UiRect{{0.f, 0.f}, out.viewport, backdropColour_});
   if (auto* rect = o.getComponent<UiRect>()) {
     ScreenRect r = rect->screenRect();
     if (auto* img = o.getComponent<UiImage>(); img && img->enabled()) {
@@ -215,8 +218,17 @@ void SceneView::addUi(SceneObject& o, draw::DrawList& out, float scale) {
                                                        : draw::Align::Centre;
       t.position = {text->alignment == TextAlign::Left ? r.min.x : text->alignment == TextAlign::Right ? r.max.x : r.center().x,
                     r.center().y};
-      t.outline = 0.06f;
-      t.outlineColour = {0.f, 0.f, 0.f, 0.45f * text->color.w};
+      // A dark outline only round light text: round dark text it showed as a grey halo. Light
+      // text takes a firm outline and a soft shadow under it, so that it reads over snow too.
+      if (luminance(t.colour) > 0.4f) {
+        t.outline = 0.1f;
+        t.outlineColour = {0.f, 0.f, 0.f, 0.7f};  // the renderer fades it with the text
+        draw::UiText shadow = t;
+        shadow.position.y += t.size * 0.06f;
+        shadow.colour = {0.f, 0.f, 0.f, 0.35f * t.colour.w};
+        shadow.outlineColour = {0.f, 0.f, 0.f, 0.35f};
+        out.ui.push_back(std::move(shadow));
+      }
       out.ui.push_back(t);
     }
   }

@@ -32,6 +32,12 @@ class SceneView {
   UiButton* buttonAt(Engine& engine, const Vec2& pixel) const;
   /// Set while a finger or the mouse is down on the game (not on a button): draws the joystick.
   void setJoystickTouch(bool down) { joystickTouch_ = down; }
+  /// A panel that waits for a press (null for none): the world and the UI drawn before it are
+  /// covered by a screen-wide rectangle of `colour` behind it, so that the panel stands out.
+  void setBackdrop(const SceneObject* panel, const Vec4& colour) {
+    backdrop_ = panel;
+    backdropColour_ = colour;
+  }
 
  private:
   struct ModelEntry {
@@ -68,6 +74,8 @@ class SceneView {
   std::map<std::tuple<int, std::array<int, kPoseCount>, int, int>, int> poseCache_;
   std::map<std::pair<uint32_t, uint32_t>, int> roads_;  // track component -> mesh
   bool joystickTouch_ = false;
+  const SceneObject* backdrop_ = nullptr;
+  Vec4 backdropColour_{0.f};
 };
 
 }  // namespace bm

@@ -3,8 +3,13 @@
 #include <cstdlib>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef BOTMARCH_HAS_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 namespace bm {
@@ -30,6 +35,21 @@ Key keyOf(SDL_Keycode k) {
     default:
       return Key::Other;
   }
+}
+
+/// The window system's own size of the window, in SDL's window points, when it can be asked.
+std::optional<PixelSize> systemWindowSize(SDL_Window* window) {
+#ifdef BOTMARCH_HAS_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a)) return PixelSize{a.width, a.height};
+  }
+#else
+  (void)window;
+#endif
+  return std::nullopt;
 }
 
 }  // namespace
@@ -102,7 +122,8 @@ std::string Window::open(int width, int height, bool fullscreen, const std::stri
   // Some drivers (a virtual X server among them) refuse a swap interval; we then run unpaced
   // and leave frame pacing to the caller.
   vsync_ = SDL_GL_SetSwapInterval(1) == 0;
-  SDL_GL_GetDrawableSize(w, &width_, &height_);
+  std::vector<InputEvent> none;
+  measure(none);
   return {};
 }
 
@@ -115,14 +136,32 @@ void Window::close() {
   sdlStarted_ = false;
 }
 
+void Window::measure(std::vector<InputEvent>& out) {
+  auto* w = static_cast<SDL_Window*>(window_);
+  PixelSize points, pixels;
+  SDL_GetWindowSize(w, &points.width, &points.height);
+  SDL_GL_GetDrawableSize(w, &pixels.width, &pixels.height);
+  const WindowGeometry g = windowGeometry(points, pixels, systemWindowSize(w));
+  pointScaleX_ = g.pointScaleX;
+  pointScaleY_ = g.pointScaleY;
+  if (g.drawable.width == width_ && g.drawable.height == height_) return;
+  width_ = g.drawable.width;
+  height_ = g.drawable.height;
+  InputEvent ev;
+  ev.type = InputEvent::Type::Resize;
+  ev.width = width_;
+  ev.height = height_;
+  out.push_back(ev);
+}
+
 void Window::poll(std::vector<InputEvent>& out) {
   if (!window_) return;
+  // The size is asked for every frame: SDL does not always hear of a change (see
+  // platform/window_size.h), and what it does hear of comes as an event below.
+  measure(out);
   // Mouse positions come in window points; on high-density screens the drawable has more
   // pixels than that. Everything we hand out is in drawable pixels, like the renderer.
-  int pointsW = 0, pointsH = 0;
-  SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &pointsW, &pointsH);
-  const float sx = pointsW > 0 ? static_cast<float>(width_) / static_cast<float>(pointsW) : 1.f;
-  const float sy = pointsH > 0 ? static_cast<float>(height_) / static_cast<float>(pointsH) : 1.f;
+  const float sx = pointScaleX_, sy = pointScaleY_;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     InputEvent ev;
@@ -132,13 +171,7 @@ void Window::poll(std::vector<InputEvent>& out) {
         out.push_back(ev);
         break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &width_, &height_);
-          ev.type = InputEvent::Type::Resize;
-          ev.width = width_;
-          ev.height = height_;
-          out.push_back(ev);
-        }
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) measure(out);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_size.h"
+
 namespace bm {
 
 enum class Key { Left, Right, A, D, Escape, P, R, Other };
@@ -53,7 +55,8 @@ class Window {
   void poll(std::vector<InputEvent>& out);
   void swap();
 
-  /// Drawable size in pixels.
+  /// Drawable size in pixels: the size the window really has (see platform/window_size.h),
+  /// measured again by every poll(), which reports a change as a Resize event.
   int width() const { return width_; }
   int height() const { return height_; }
   bool vsync() const { return vsync_; }
@@ -67,9 +70,13 @@ class Window {
   static void delayUntil(double time);
 
  private:
+  /// Measures the window; a new drawable size is appended to `out` as a Resize event.
+  void measure(std::vector<InputEvent>& out);
+
   void* window_ = nullptr;   // SDL_Window
   void* context_ = nullptr;  // SDL_GLContext
   int width_ = 0, height_ = 0;
+  float pointScaleX_ = 1.f, pointScaleY_ = 1.f;  // window points to drawable pixels
   bool vsync_ = false;
   bool gles_ = false;
   bool sdlStarted_ = false;
