@@ -178,7 +178,15 @@ void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
   for (size_t i = 0; i < roots_.size(); ++i) walk(*roots_[i]);
 }
 
+const std::vector<Component*>& Engine::componentsOfType(const TypeInfo& type) const {
+  static const std::vector<Component*> none;
+  auto it = byType_.find(&type);
+  return it == byType_.end() ? none : it->second;
+}
+
 void Engine::attachComponent(Component& c) {
+  byType_[c.type_].push_back(&c);
+  noteStructureChange();
   const unsigned hooks = c.type_->hooks;
   if (hooks & kHookUpdate) {
     c.updateSlot_ = static_cast<uint32_t>(updateList_.size());
@@ -227,6 +235,8 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   auto gone = [](Component* c) { return !c || c->object_->dying_; };
   for (auto* list : {&lateList_, &physicsList_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
+  for (auto& [type, list] : byType_) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+  noteStructureChange();
   // The per-frame list keeps its order and each one's switch; the slots close up.
   size_t kept = 0;
   for (size_t i = 0; i < updateList_.size(); ++i) {

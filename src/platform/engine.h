@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/assets.h"
@@ -162,6 +163,16 @@ class Engine {
   /// (physics) sees from it whether any changed since it last looked.
   uint64_t layerChanges() const { return layerChanges_; }
   void noteLayerChange() { ++layerChanges_; }
+  /// The live scene components of exactly this registered type (a subclass's are not among
+  /// them; templates' are not either), in the order they were added. Kept as components are
+  /// added and destroyed, so that a system that cares for a few kinds (the scene bridge's
+  /// drawables) visits those alone.
+  const std::vector<Component*>& componentsOfType(const TypeInfo& type) const;
+  /// Counts the changes that can change the hierarchy order of the scene's components
+  /// (depth first, each object's in the order added): components added, objects re-parented,
+  /// objects destroyed. Such an order worked out once holds while the count is unchanged.
+  uint64_t structureChanges() const { return structureChanges_; }
+  void noteStructureChange() { ++structureChanges_; }
 
   // --- templates
   SceneObject* createPrototype(const std::string& name, SceneObject* parent = nullptr);
@@ -238,6 +249,8 @@ class Engine {
   /// Loads `path` as level `index` of the list (-1: not in it).
   Result<> loadLevel(const std::string& path, int index);
   uint64_t layerChanges_ = 0;
+  uint64_t structureChanges_ = 0;
+  std::unordered_map<const TypeInfo*, std::vector<Component*>> byType_;  // see componentsOfType
   void destroyNow(const std::vector<SceneObject*>& tops);
   SceneObject* createObject(SharedString name, SceneObject* parent);
   /// Clones `src` and its subtree under `parent`; the clones share their originals' names and tags.

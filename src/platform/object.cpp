@@ -172,6 +172,7 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();
+  engine_->noteStructureChange();
   if (parent_) {
     parent_->removeChild(this);
   } else {

@@ -29,26 +29,24 @@ Animator* animatorFor(SceneObject* o) {
 
 }  // namespace
 
-SceneView::SceneView(Renderer& renderer, const Project& project)
-    : renderer_(renderer), modelDir_(project.resolve(project.modelDir)) {
+std::vector<const TypeInfo*> SceneView::drawableTypes(std::vector<Kind>& kinds) {
   auto& r = ComponentRegistry::instance();
-  kinds_ = {{{&r.ensure<MeshRenderer>(), Kind::Renderer},
-             {&r.ensure<SkinnedMeshRenderer>(), Kind::Renderer},
-             {&r.ensure<LineRenderer>(), Kind::Line},
-             {&r.ensure<Effect>(), Kind::Effect},
-             {&r.ensure<WorldImage>(), Kind::Image},
-             {&r.ensure<WorldText>(), Kind::Text},
-             {&r.ensure<TrackPath>(), Kind::Track},
-             {&r.ensure<Light>(), Kind::Light},
-             {&r.ensure<Canvas>(), Kind::Canvas}}};
+  const std::pair<const TypeInfo*, Kind> table[] = {
+      {&r.ensure<MeshRenderer>(), Kind::Renderer}, {&r.ensure<SkinnedMeshRenderer>(), Kind::Renderer},
+      {&r.ensure<LineRenderer>(), Kind::Line},     {&r.ensure<Effect>(), Kind::Effect},
+      {&r.ensure<WorldImage>(), Kind::Image},      {&r.ensure<WorldText>(), Kind::Text},
+      {&r.ensure<TrackPath>(), Kind::Track},       {&r.ensure<Light>(), Kind::Light},
+      {&r.ensure<Canvas>(), Kind::Canvas}};
+  std::vector<const TypeInfo*> types;
+  for (const auto& [type, kind] : table) {
+    types.push_back(type);
+    kinds.push_back(kind);
+  }
+  return types;
 }
 
-SceneView::Kind SceneView::kindOf(const Component& c) const {
-  const TypeInfo* t = &c.type();
-  for (const auto& [type, kind] : kinds_)
-    if (type == t) return kind;
-  return Kind::None;
-}
+SceneView::SceneView(Renderer& renderer, const Project& project)
+    : renderer_(renderer), modelDir_(project.resolve(project.modelDir)), drawables_(drawableTypes(kinds_)) {}
 
 void SceneView::addImage(WorldImage& im, draw::DrawList& out) {
   if (im.sprite.empty()) return;  // nothing to show yet
@@ -103,7 +101,7 @@ const SceneView::ModelEntry& SceneView::addModel(const std::string& name, const 
   return slot;
 }
 
-void SceneView::addRenderer(MeshRenderer& r, draw::DrawList& out, float dt) {
+void SceneView::addRenderer(MeshRenderer& r, Animator* an, draw::DrawList& out, float dt) {
   const ModelEntry* m = model(r.model);
   if (!m) return;
   draw::ModelInstance inst;
@@ -116,7 +114,7 @@ void SceneView::addRenderer(MeshRenderer& r, draw::DrawList& out, float dt) {
   inst.lodDistance = m->lod >= 0 ? kLowDetailDistance : 0.f;
   inst.farModel = m->far;
   inst.farDistance = m->far >= 0 ? kFarDistance : 0.f;
-  if (Animator* an = animatorFor(r.object())) {
+  if (an) {
     PoseSlot& ps = poses_[an->slot()];
     if (ps.generation != an->generation()) {
       ps = PoseSlot{};
@@ -260,80 +258,83 @@ void SceneView::build(Engine& engine, draw::DrawList& out, float dt) {
   }
   bool lit = false;
   std::vector<Canvas*> canvases;
-  engine.forEachObject([&](SceneObject& o) {
-    if (!o.activeInHierarchy()) return;
-    for (auto& comp : o.components()) {
-      Component* c = comp.get();
-      if (!c->enabled()) continue;
-      switch (kindOf(*c)) {
-        case Kind::None:
-          break;
-        case Kind::Renderer:
-          addRenderer(static_cast<MeshRenderer&>(*c), out, dt);
-          break;
-        case Kind::Line: {
-          auto* l = static_cast<LineRenderer*>(c);
-          if (l->positions.size() < 2) break;
-          draw::Line line;
-          for (auto& p : l->positions) line.points.push_back(l->useWorldSpace ? p : o.transformPoint(p));
-          line.startWidth = l->startWidth;
-          line.endWidth = l->endWidth;
-          line.colour = l->color;
-          out.lines.push_back(std::move(line));
-          break;
-        }
-        case Kind::Effect: {
-          auto* e = static_cast<Effect*>(c);
-          std::optional<float> age = e->burstAge(Time::time());
-          if (!age) break;  // a burst that played once and is over
-          draw::ParticleBurst b;
-          b.origin = o.position();
-          b.colour = e->color;
-          b.age = *age;
-          b.seed = e->slot() * 2654435761u + 1u;
-          b.count = e->count;
-          b.speed = e->speed;
-          b.size = e->size;
-          b.lifetime = e->lifetime;
-          out.particles.push_back(b);
-          break;
-        }
-        case Kind::Image:
-          addImage(static_cast<WorldImage&>(*c), out);
-          break;
-        case Kind::Text: {
-          auto* t = static_cast<WorldText*>(c);
-          draw::WorldText w;
-          w.position = o.position();
-          w.text = t->text;
-          w.size = t->fontSize;
-          w.sizeInPixels = false;
-          w.colour = t->color;
-          w.outline = t->outline ? 0.08f : 0.f;
-          w.faceCamera = t->faceCamera;
-          w.rotation = o.rotation();
-          out.texts.push_back(std::move(w));
-          break;
-        }
-        case Kind::Track:
-          addRoad(static_cast<TrackPath&>(*c), out);
-          break;
-        case Kind::Light: {
-          if (lit) break;
-          auto* li = static_cast<Light*>(c);
-          lit = true;
-          out.light.direction = o.forward();
-          out.light.colour = rgb(li->color) * li->intensity;
-          out.light.ambient = rgb(li->ambient);
-          out.light.shadows = li->shadows;
-          break;
-        }
-        case Kind::Canvas:
-          canvases.push_back(static_cast<Canvas*>(c));
-          break;
+  const std::vector<HierarchyOrder::Entry>& drawables = drawables_.of(engine);
+  if (animatorsOf_ != drawables_.rebuilds()) {
+    animatorsOf_ = drawables_.rebuilds();
+    animators_.assign(drawables.size(), nullptr);
+    for (size_t i = 0; i < drawables.size(); ++i)
+      if (kinds_[drawables[i].kind] == Kind::Renderer) animators_[i] = animatorFor(drawables[i].component->object());
+  }
+  for (size_t i = 0; i < drawables.size(); ++i) {
+    Component* c = drawables[i].component;
+    SceneObject& o = *c->object();
+    if (!o.activeInHierarchy() || !c->enabled()) continue;
+    switch (kinds_[drawables[i].kind]) {
+      case Kind::Renderer:
+        addRenderer(static_cast<MeshRenderer&>(*c), animators_[i], out, dt);
+        break;
+      case Kind::Line: {
+        auto* l = static_cast<LineRenderer*>(c);
+        if (l->positions.size() < 2) break;
+        draw::Line line;
+        for (auto& p : l->positions) line.points.push_back(l->useWorldSpace ? p : o.transformPoint(p));
+        line.startWidth = l->startWidth;
+        line.endWidth = l->endWidth;
+        line.colour = l->color;
+        out.lines.push_back(std::move(line));
+        break;
       }
+      case Kind::Effect: {
+        auto* e = static_cast<Effect*>(c);
+        std::optional<float> age = e->burstAge(Time::time());
+        if (!age) break;  // a burst that played once and is over
+        draw::ParticleBurst b;
+        b.origin = o.position();
+        b.colour = e->color;
+        b.age = *age;
+        b.seed = e->slot() * 2654435761u + 1u;
+        b.count = e->count;
+        b.speed = e->speed;
+        b.size = e->size;
+        b.lifetime = e->lifetime;
+        out.particles.push_back(b);
+        break;
+      }
+      case Kind::Image:
+        addImage(static_cast<WorldImage&>(*c), out);
+        break;
+      case Kind::Text: {
+        auto* t = static_cast<WorldText*>(c);
+        draw::WorldText w;
+        w.position = o.position();
+        w.text = t->text;
+        w.size = t->fontSize;
+        w.sizeInPixels = false;
+        w.colour = t->color;
+        w.outline = t->outline ? 0.08f : 0.f;
+        w.faceCamera = t->faceCamera;
+        w.rotation = o.rotation();
+        out.texts.push_back(std::move(w));
+        break;
+      }
+      case Kind::Track:
+        addRoad(static_cast<TrackPath&>(*c), out);
+        break;
+      case Kind::Light: {
+        if (lit) break;
+        auto* li = static_cast<Light*>(c);
+        lit = true;
+        out.light.direction = o.forward();
+        out.light.colour = rgb(li->color) * li->intensity;
+        out.light.ambient = rgb(li->ambient);
+        out.light.shadows = li->shadows;
+        break;
+      }
+      case Kind::Canvas:
+        canvases.push_back(static_cast<Canvas*>(c));
+        break;
     }
-  });
+  }
   // Shadows cover the area the camera looks at.
   Vec3 fwd = out.camera.rotation * kForward;
   out.light.shadowFocus = out.camera.position + fwd * 14.f;

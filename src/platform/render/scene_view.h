@@ -4,7 +4,10 @@
 // as a road, and the screen UI of every canvas. It only reads the scene.
 //
 // Drawable components are found by their registered type, exactly: a component class derived
-// from one of the engine's drawable kinds is not drawn as that kind.
+// from one of the engine's drawable kinds is not drawn as that kind. They come from the
+// engine's per-type lists in hierarchy order (HierarchyOrder), so a frame visits the drawables
+// alone and not every object and component of the scene, and the draw list holds them in the
+// order of a walk over the whole scene.
 #include <array>
 #include <map>
 #include <set>
@@ -17,6 +20,7 @@
 #include "platform/track.h"
 #include "platform/ui.h"
 #include "platform/engine.h"
+#include "platform/hierarchy_order.h"
 #include "platform/model.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
@@ -46,15 +50,16 @@ class SceneView {
     int far = -1;  // "<name>_far", drawn from kFarDistance
     ModelDef def;
   };
-  enum class Kind { None, Renderer, Line, Effect, Image, Text, Track, Light, Canvas };
-  Kind kindOf(const Component& c) const;
+  enum class Kind { Renderer, Line, Effect, Image, Text, Track, Light, Canvas };
+  /// The drawable types, each one's kind appended to `kinds` in the same order.
+  static std::vector<const TypeInfo*> drawableTypes(std::vector<Kind>& kinds);
   /// The renderer's model, registered with the renderer on first use; null for none.
   const ModelEntry* model(const ModelRef& ref);
   /// A "<name>_low" / "<name>_far" variant read from the model folder; null when unreadable.
   const ModelEntry* variant(const std::string& name);
   const ModelEntry& addModel(const std::string& name, const ModelDef& def);
   void addImage(WorldImage& im, draw::DrawList& out);
-  void addRenderer(MeshRenderer& r, draw::DrawList& out, float dt);
+  void addRenderer(MeshRenderer& r, Animator* an, draw::DrawList& out, float dt);
   void addRoad(TrackPath& t, draw::DrawList& out);
   void addCanvas(Canvas& c, draw::DrawList& out);
   void addUi(SceneObject& o, draw::DrawList& out, float scale);
@@ -63,7 +68,12 @@ class SceneView {
   std::string modelDir_;
   std::map<std::string, ModelEntry> models_;
   std::set<std::string> unknownSprites_;  // warned about once each
-  std::array<std::pair<const TypeInfo*, Kind>, 9> kinds_{};
+  std::vector<Kind> kinds_;  // by HierarchyOrder::Entry::kind (made before drawables_)
+  HierarchyOrder drawables_;
+  // Each renderer's Animator (on its object or the nearest ancestor with one), beside
+  // drawables_'s entries: looked up again when their order is.
+  std::vector<Animator*> animators_;
+  uint64_t animatorsOf_ = 0;  // drawables_.rebuilds() that animators_ was looked up for
   struct PoseSlot {
     PoseState state;
     uint32_t generation = 0;
