@@ -35,7 +35,7 @@ Session::~Session() {
   engine_.reset();
 }
 
-bool Session::start(std::string* error) {
+Result<> Session::start() {
   registerAllComponents();
   AdsAnalytics::reset();
   Input::state() = InputState{};
@@ -44,21 +44,16 @@ bool Session::start(std::string* error) {
   engine_ = std::make_unique<Engine>();
   engine_->setRandomSeed(options_.seed);  // windowed and headless alike; every level load reseeds
   std::string content = options_.contentDir.empty() ? defaultContentDir() : options_.contentDir;
-  auto failed = [&](const LoadError& e) {
-    *error = e.message();
-    return false;
-  };
-  if (Result<> r = loadProject(content + "/project.json", engine_->project()); !r) return failed(r.error());
+  if (Result<> r = loadProject(content + "/project.json", engine_->project()); !r) return r;
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
   if (options_.autoplay) autopilot_ = std::make_unique<Autopilot>();
   if (!options_.inputScript.empty())
-    if (Result<> r = script_.load(options_.inputScript); !r) return failed(r.error());
+    if (Result<> r = script_.load(options_.inputScript); !r) return r;
   if (auto screen = script_.screen()) std::tie(Input::state().screenWidth, Input::state().screenHeight) = *screen;
   if (!options_.recordPath.empty()) recorder_ = std::make_unique<InputRecorder>(Input::state());
   lastDt_ = options_.dt;
-  Result<> level = options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
-                                              : engine_->loadLevelFile(options_.levelFile);
-  return level ? true : failed(level.error());
+  return options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
+                                     : engine_->loadLevelFile(options_.levelFile);
 }
 
 void Session::notePress(const std::string& operation) {
@@ -88,9 +83,8 @@ void Session::frame(float dt) {
   if (autopilot_) autopilot_->observe(framesRun_);
   // A level asked for during play that cannot be loaded leaves the old one running; it is
   // told once here and makes the run end with a failure status.
-  std::string loadError = engine_->takeLevelLoadError();
-  if (!loadError.empty()) {
-    std::fprintf(stderr, "botmarch: %s\n", loadError.c_str());
+  if (Result<> loaded = engine_->takeLevelLoadError(); !loaded) {
+    std::fprintf(stderr, "botmarch: %s\n", loaded.message().c_str());
     ++failedLevelLoads_;
   }
 }
@@ -121,32 +115,25 @@ nlohmann::json Session::report() const {
 }
 
 namespace {
-bool writeJson(const std::string& path, const nlohmann::json& j, std::string* error) {
+Result<> writeJson(const std::string& path, const nlohmann::json& j) {
   std::string text;
   try {
     text = j.dump(2) + "\n";
   } catch (const nlohmann::json::exception& e) {
     // Only text that is not UTF-8 can get here, and every path is made printable first.
-    *error = printable(path) + ": cannot write the file (" + e.what() + ")";
-    return false;
+    return Error{path, "", std::string("cannot write the file (") + e.what() + ")"};
   }
-  if (Result<> written = writeOutputFile(path, text); !written) {
-    *error = written.message();
-    return false;
-  }
-  return true;
+  return writeOutputFile(path, text);
 }
 }  // namespace
 
-bool Session::finish(std::string* error) {
+Result<> Session::finish() {
   if (recorder_)
-    if (Result<> written = writeOutputFile(options_.recordPath, recorder_->text()); !written) {
-      *error = written.message();
-      return false;
-    }
-  if (!options_.reportPath.empty() && !writeJson(options_.reportPath, report(), error)) return false;
-  if (!options_.dumpPath.empty() && !writeJson(options_.dumpPath, dumpScene(*engine_), error)) return false;
-  return true;
+    if (Result<> written = writeOutputFile(options_.recordPath, recorder_->text()); !written) return written;
+  if (!options_.reportPath.empty())
+    if (Result<> written = writeJson(options_.reportPath, report()); !written) return written;
+  if (!options_.dumpPath.empty()) return writeJson(options_.dumpPath, dumpScene(*engine_));
+  return {};
 }
 
 }  // namespace bm

@@ -47,17 +47,17 @@ void IncreaserDecreaser::describe(FieldList<IncreaserDecreaser>& f) {
       .validate(&IncreaserDecreaser::check);
 }
 
-std::string IncreaserDecreaser::check() const {
+Result<> IncreaserDecreaser::check() const {
   if (operation == Operations::division && value < 1)
-    return "a division gate needs a value of at least 1, got " + std::to_string(value);
+    return refusal("a division gate needs a value of at least 1, got " + std::to_string(value));
   const auto icon = static_cast<size_t>(targetSprite);
   if (icon >= sprites.size())
-    return "targetSprite " + std::to_string(icon) + " has no icon in sprites (" + std::to_string(sprites.size()) + " given)";
-  if (isTargetRobots && !other) return "a robot gate needs \"other\", the collider of the other gate of its wall";
+    return refusal("targetSprite " + std::to_string(icon) + " has no icon in sprites (" + std::to_string(sprites.size()) + " given)");
+  if (isTargetRobots && !other) return refusal("a robot gate needs \"other\", the collider of the other gate of its wall");
   if (MeshRenderer* panel = _skinnedMesh; panel && static_cast<size_t>(panelSlot) >= panel->materials.size())
-    return "panelSlot " + std::to_string(panelSlot) + " is not a material of _skinnedMesh (" + std::to_string(panel->materials.size()) +
-           " given)";
-  return "";
+    return refusal("panelSlot " + std::to_string(panelSlot) + " is not a material of _skinnedMesh (" + std::to_string(panel->materials.size()) +
+           " given)");
+  return {};
 }
 
 bool IncreaserDecreaser::isIncreasing() const {

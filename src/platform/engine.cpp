@@ -340,7 +340,7 @@ void Engine::frame(float unscaledDt) {
     Result<> loaded = index >= 0          ? loadLevelNow(index)
                       : levelIndex_ >= 0  ? loadLevelNow(levelIndex_)
                                           : loadLevelFile(levelFile_);
-    if (!loaded) levelLoadError_ = loaded.message();
+    if (!loaded) levelLoadError_ = loaded;
   }
   if (!destroyQueue_.empty()) {
     std::vector<SceneObject*> queue;
@@ -395,17 +395,13 @@ void Engine::setRandomSeed(uint64_t seed) {
   Random::seed(seed);
 }
 
-std::string Engine::takeLevelLoadError() {
-  std::string e;
-  e.swap(levelLoadError_);
-  return e;
-}
+Result<> Engine::takeLevelLoadError() { return std::exchange(levelLoadError_, Result<>()); }
 
 Result<> Engine::loadLevelNow(int index) {
   gCurrent = this;
   if (index < 0 || index >= levelCount())
-    return LoadError{project_.file, "",
-                     "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
+    return Error{project_.file, "",
+                 "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
                          " levels)"};
   return loadLevel(project_.resolve(project_.levels[static_cast<size_t>(index)]), index);
 }

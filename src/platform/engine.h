@@ -161,8 +161,8 @@ class Engine {
   /// are those of the new level from its creation calls on.
   const std::string& levelName() const { return levelName_; }
   /// The error of a level requested during play (requestLevel) that could not be loaded, once:
-  /// it is cleared as it is taken, "" when there is none. The old level keeps running.
-  std::string takeLevelLoadError();
+  /// it is cleared as it is taken, a success when there is none. The old level keeps running.
+  Result<> takeLevelLoadError();
   /// The run's seed for random numbers; setting it reseeds the shared source at once. Every
   /// level load reseeds the source from this seed and the level's index (-1 for a file outside
   /// the level list), so a level draws the same numbers however the run got there.
@@ -219,7 +219,7 @@ class Engine {
   std::string levelName_;
   int pendingLevel_ = -1;
   bool restartPending_ = false;
-  std::string levelLoadError_;
+  Result<> levelLoadError_;
   uint64_t randomSeed_ = 1;
   SoundCounts sounds_;
   int hold_ = 0;

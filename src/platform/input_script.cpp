@@ -6,6 +6,7 @@
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/json_file.h"
+#include "platform/reading.h"
 
 namespace bm {
 

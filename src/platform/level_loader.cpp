@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/model.h"
+#include "platform/reading.h"
 
 namespace bm {
 namespace {
@@ -352,10 +353,9 @@ class Loader : public LoadContext {
           }
         }
         if (c->type().validate) {
-          std::string problem = c->type().validate(*c);
-          if (!problem.empty()) {
+          if (Result<> valid = c->type().validate(*c); !valid) {
             pointer = places_.pointer(where);
-            fail(c->typeName() + " on \"" + o->path() + "\": " + problem);
+            fail(c->typeName() + " on \"" + o->path() + "\": " + valid.error().reason);
           }
         }
       }
@@ -373,7 +373,7 @@ class Loader : public LoadContext {
   bool readVec(const json& j, const char* key, const std::string& ptr, Vec3& out) {
     if (!j.contains(key)) return false;
     pointer = ptr + "/" + key;
-    loadFloats<3>(&out.x, j[key], *this, key == std::string("rotation") ? "Euler angles in degrees" : "a 3-vector");
+    loadFloats(&out.x, 3, j[key], *this, key == std::string("rotation") ? "Euler angles in degrees" : "a 3-vector");
     return true;
   }
 
@@ -424,7 +424,7 @@ namespace {
 
 Result<> loadTemplateFor(Engine& engine, const std::string& name, const Loader* outer) {
   if (engine.templates().count(name)) return {};
-  if (!isAssetName(name)) return LoadError{engine.project().resolve(engine.project().templateDir), "", notAssetName(name, "template")};
+  if (!isAssetName(name)) return Error{engine.project().resolve(engine.project().templateDir), "", notAssetName(name, "template")};
   std::string file = engine.project().resolve(engine.project().templateDir + "/" + name + ".json");
   Result<json> read = readJsonFile(file);
   if (!read) return read.error();
@@ -463,7 +463,7 @@ Result<std::shared_ptr<const ModelDef>> loadModel(Engine& engine, const std::str
   auto known = engine.models().find(name);
   if (known != engine.models().end()) return known->second;
   const Project& project = engine.project();
-  if (!isAssetName(name)) return LoadError{project.resolve(project.modelDir), "", notAssetName(name, "model")};
+  if (!isAssetName(name)) return Error{project.resolve(project.modelDir), "", notAssetName(name, "model")};
   Result<ModelDef> read = loadModelFile(project.resolve(project.modelDir + "/" + name + ".json"));
   if (!read) return read.error();
   auto def = std::make_shared<const ModelDef>(std::move(*read));

@@ -4,6 +4,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <set>
 
+#include "platform/reading.h"
+
 namespace bm {
 
 namespace {

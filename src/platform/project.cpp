@@ -3,6 +3,7 @@
 #include "platform/fields.h"
 #include "platform/layers.h"
 #include "platform/level_loader.h"
+#include "platform/reading.h"
 
 namespace bm {
 

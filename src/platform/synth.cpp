@@ -409,16 +409,16 @@ const std::vector<std::string_view>& gameClipNames() {
   return names;
 }
 
-std::string checkGameClip(std::string_view name) {
-  if (name.empty()) return "";
+Result<> checkGameClip(std::string_view name) {
+  if (name.empty()) return {};
   for (std::string_view known : kClipNames)
-    if (known == name) return "";
+    if (known == name) return {};
   std::string list;
   for (std::string_view known : kClipNames) {
     if (!list.empty()) list += ", ";
     list += known;
   }
-  return "no clip named \"" + std::string(name) + "\"; the game's clips are " + list;
+  return refusal("no clip named \"" + std::string(name) + "\"; the game's clips are " + list);
 }
 
 std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {

@@ -485,9 +485,9 @@ TEST_F(KeepsThePlayingLevel, WhenALevelRequestedDuringPlayIsWrong) {
   engine.requestLevel(3);
   run(1);
   ++ticks_;  // the frame that asked for the level
-  std::string error = engine.takeLevelLoadError();
+  std::string error = engine.takeLevelLoadError().message();
   EXPECT_NE(error.find("broken.json: /objects/1/layer: expected a layer name"), std::string::npos) << error;
-  EXPECT_EQ(engine.takeLevelLoadError(), "") << "told once";
+  EXPECT_TRUE(engine.takeLevelLoadError().ok()) << "told once";
   expectOldLevelIntact("requested during play");
 }
 
@@ -518,7 +518,7 @@ TEST_F(EngineTest, ARequestedLevelThatFailsIsReportedNotCrashed) {
   engine.project().levels.push_back("levels/missing.json");
   engine.requestLevel(2);
   run(1);
-  std::string error = engine.takeLevelLoadError();
+  std::string error = engine.takeLevelLoadError().message();
   EXPECT_NE(error.find("missing.json: cannot open the file"), std::string::npos) << error;
 }
 
