@@ -5,6 +5,7 @@
 #include "army/player_robot.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
+#include "units/single_robot_controller.h"
 
 namespace bm {
 
@@ -48,6 +49,11 @@ void IncreaserDecreaser::describe(FieldList<IncreaserDecreaser>& f) {
 }
 
 Result<> IncreaserDecreaser::check() const {
+  // Growth moves stock robots into the army's rows; a row is never a robot (see
+  // RowRobotController::check), so a robot can never be moved under itself.
+  for (size_t i = 0; i < robots.size(); ++i)
+    if (const SceneObject* r = robots[i]; r && !r->getComponent<SingleRobotController>())
+      return refusal("robots[" + std::to_string(i) + "] (" + r->name() + ") has no SingleRobotController: the stock holds robots");
   if (operation == Operations::division && value < 1)
     return refusal("a division gate needs a value of at least 1, got " + std::to_string(value));
   const auto icon = static_cast<size_t>(targetSprite);
