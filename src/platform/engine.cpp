@@ -1,10 +1,10 @@
 #include "platform/engine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <functional>
 
+#include "platform/assert.h"
 #include "platform/audio_source.h"
 #include "platform/level_loader.h"
 #include "platform/random.h"
@@ -26,7 +26,7 @@ Engine::~Engine() {
 }
 
 Engine& Engine::current() {
-  assert(gCurrent && "no engine");
+  BM_ASSERT(gCurrent, "no engine");
   return *gCurrent;
 }
 bool Engine::hasCurrent() { return gCurrent != nullptr; }
@@ -67,7 +67,7 @@ SceneObject* Engine::createPrototype(const std::string& name, SceneObject* paren
 }
 
 void Engine::releaseCreation() {
-  assert(hold_ > 0);
+  BM_ASSERT(hold_ > 0, "releasing creation calls that were not held");
   if (--hold_ > 0) return;
   std::vector<SceneObject*> pending;
   pending.swap(pendingCreation_);
@@ -131,7 +131,7 @@ SceneObject* Engine::instantiate(const SceneObject& original, const Vec3& positi
 
 SceneObject* Engine::instantiate(const Template& t, const Vec3& position, const Quat& rotation,
                                  SceneObject* parent) {
-  assert(t.root && "instantiating an empty template");
+  BM_ASSERT(t.root, "instantiating an empty template");
   return instantiate(*t.root, position, rotation, parent);
 }
 
@@ -384,7 +384,7 @@ void Engine::unloadScene() { unloadRoots(levelRoots()); }
 
 void Engine::discardUnborn(const std::vector<SceneObject*>& tops) {
   for (auto* o : tops) {
-    assert((o->held_ || o->prototype_) && "discarding an object that has had engine calls");
+    BM_ASSERT((o->held_ || o->prototype_), "discarding an object that has had engine calls");
     (void)o;
   }
   destroyNow(tops);

@@ -4,10 +4,11 @@
 // Every EngineObject takes a slot in one process-wide table when it is made and frees it
 // when it is destroyed; the slot's generation then moves on, so an old Ref<T> to it reads
 // as empty instead of dangling.
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/assert.h"
 
 namespace bm {
 
@@ -56,7 +57,7 @@ class Ref {
   operator T*() const { return get(); }
   T* operator->() const {
     T* t = get();
-    assert(t && "dereferencing an empty or destroyed reference");
+    BM_ASSERT(t, "dereferencing an empty or destroyed reference");
     return t;
   }
   T& operator*() const { return *operator->(); }

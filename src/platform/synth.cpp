@@ -1,10 +1,11 @@
 #include "platform/synth.h"
 
 #include <algorithm>
-#include <cassert>
 #include <iterator>
 #include <cmath>
 #include <functional>
+
+#include "platform/assert.h"
 
 namespace bm {
 
@@ -442,8 +443,8 @@ std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {
   clips.push_back(robotLeap(leapNoise));
   clips.push_back(tankWreck(wreckNoise));
   clips.push_back(barrierBurst(burstNoise));
-  assert(clips.size() == std::size(kClipNames));
-  for (size_t i = 0; i < clips.size(); ++i) assert(clips[i].name == kClipNames[i]);
+  BM_ASSERT(clips.size() == std::size(kClipNames), "a clip made without a name in the list, or a name without its clip");
+  for (size_t i = 0; i < clips.size(); ++i) BM_ASSERT(clips[i].name == kClipNames[i], "the clips are made in another order than their names are listed");
   return clips;
 }
 
