@@ -40,8 +40,7 @@ std::vector<std::string> checkFile(const std::string& file, const std::string& c
   LevelCheckSettings settings;
   settings.listed = inLevelList(session.engine().project(), file);
   std::vector<std::string> lines;
-  for (const LevelProblem& p : checkLevel(session.engine(), data->root, settings))
-    lines.push_back(Error{data->file, p.place, p.reason}.message());
+  for (const Error& problem : checkLevel(session.engine(), data->root, settings)) lines.push_back(problem.message());
   return lines;
 }
 
