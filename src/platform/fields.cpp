@@ -18,6 +18,14 @@ Component* findComponentByType(SceneObject* o, const std::function<bool(Componen
 
 void LoadContext::fail(const std::string& reason) const { failAt(pointer, reason); }
 
+namespace {
+long long readWholeNumber(const json& j, long long lo, long long hi, const std::string& pointer,
+                          const char* what = "a whole number") {
+  return orFail(wholeNumberAt(j, lo, hi, pointer, what));
+}
+float readFloat(const json& j, const std::string& pointer) { return orFail(floatAt(j, pointer)); }
+}  // namespace
+
 void loadFloats(float* out, int n, const json& j, LoadContext& c, const char* what) {
   if (!j.is_array() || j.size() != static_cast<size_t>(n))
     c.fail(std::string("expected ") + what + " (an array of " + std::to_string(n) + " numbers), got " + jsonTypeName(j));

@@ -8,8 +8,6 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/reading.h"
-
 namespace bm {
 
 std::string Error::message() const {
@@ -313,18 +311,24 @@ std::optional<float> asFloat(const json& j) {
   return static_cast<float>(d);
 }
 
-long long readWholeNumber(const json& j, long long lo, long long hi, const std::string& pointer, const char* what) {
+Error inFile(Error e, const std::string& file) {
+  e.file = file;
+  if (e.place.empty()) e.place = "/";
+  return e;
+}
+
+Result<long long> wholeNumberAt(const json& j, long long lo, long long hi, const std::string& pointer, const char* what) {
   std::optional<long long> n = asWholeNumber(j);
   if (!n || *n < lo || *n > hi)
-    failAt(pointer, std::string("expected ") + what + " from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                        ", got " + jsonTypeName(j));
+    return errorAt(pointer, std::string("expected ") + what + " from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                ", got " + jsonTypeName(j));
   return *n;
 }
 
-float readFloat(const json& j, const std::string& pointer) {
-  if (!j.is_number()) failAt(pointer, "expected a number, got " + jsonTypeName(j));
+Result<float> floatAt(const json& j, const std::string& pointer) {
+  if (!j.is_number()) return errorAt(pointer, "expected a number, got " + jsonTypeName(j));
   std::optional<float> f = asFloat(j);
-  if (!f) failAt(pointer, "expected a number within the range of a float (at most 3.4e38 either way), got " + jsonTypeName(j));
+  if (!f) return errorAt(pointer, "expected a number within the range of a float (at most 3.4e38 either way), got " + jsonTypeName(j));
   return *f;
 }
 

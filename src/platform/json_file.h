@@ -47,11 +47,24 @@ std::string escapePointer(const std::string& key);
 /// How a value reads in a message: "the whole number 3", "the string \"x\"", "a list", ...
 std::string jsonTypeName(const json& j);
 
+/// A problem at `pointer` of the data being read, found before the reader names its file: the
+/// reader's public function does, with inFile.
+inline Error errorAt(std::string pointer, std::string reason) { return Error{{}, std::move(pointer), std::move(reason)}; }
+/// `e` as an error of `file`; a problem of the whole document is at "/".
+Error inFile(Error e, const std::string& file);
+
 /// The whole number a JSON number holds (a float without a fraction counts); none when `j` is
 /// not a number, has a fraction, is not finite or lies outside the range of long long.
 std::optional<long long> asWholeNumber(const json& j);
 /// A JSON number as a float; none when `j` is not a number, is not finite or lies outside the
 /// range of float.
 std::optional<float> asFloat(const json& j);
+
+/// A whole number from `lo` to `hi`; otherwise an error at `pointer`: "expected <what> from lo
+/// to hi, got ...".
+Result<long long> wholeNumberAt(const json& j, long long lo, long long hi, const std::string& pointer,
+                                const char* what = "a whole number");
+/// A finite number within the range of float; otherwise an error at `pointer`.
+Result<float> floatAt(const json& j, const std::string& pointer);
 
 }  // namespace bm

@@ -160,7 +160,7 @@ class Loader : public LoadContext {
     if (!m.is_object()) fail("expected an object of named materials, got " + jsonTypeName(m));
     for (auto it = m.begin(); it != m.end(); ++it) {
       pointer = "/materials/" + escapePointer(it.key());
-      localMaterials_[it.key()] = parseMaterial(it.key(), it.value(), pointer);
+      localMaterials_[it.key()] = orFail(readMaterial(it.key(), it.value(), pointer));
     }
   }
 
@@ -396,22 +396,24 @@ class Loader : public LoadContext {
 
 }  // namespace
 
-MaterialRef parseMaterial(const std::string& name, const json& j, const std::string& pointer) {
-  if (!j.is_object()) failAt(pointer, "expected a material object {\"color\": ...}, got " + jsonTypeName(j));
+Result<MaterialRef> readMaterial(const std::string& name, const json& j, const std::string& pointer) {
+  if (!j.is_object()) return errorAt(pointer, "expected a material object {\"color\": ...}, got " + jsonTypeName(j));
   auto m = std::make_shared<Material>();
   m->name = name;
   for (auto it = j.begin(); it != j.end(); ++it) {
     std::string where = pointer + "/" + escapePointer(it.key());
     if (it.key() == "color") {
       if (!parseColor(it.value(), m->color))
-        failAt(where, "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
+        return errorAt(where, "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
     } else if (it.key() == "emission") {
-      m->emission = readFloat(it.value(), where);
+      Result<float> emission = floatAt(it.value(), where);
+      if (!emission) return emission.error();
+      m->emission = *emission;
     } else {
-      failAt(where, "unknown material property \"" + it.key() + "\" (known: color, emission)");
+      return errorAt(where, "unknown material property \"" + it.key() + "\" (known: color, emission)");
     }
   }
-  return m;
+  return MaterialRef(m);
 }
 
 Result<LevelData> readLevelFile(const std::string& path) {

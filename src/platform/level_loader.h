@@ -28,6 +28,9 @@ Result<> buildLevel(Engine& engine, const LevelData& data);
 /// Loads the named template (from the project's template folder) into the engine's store, once.
 /// A template that fails leaves nothing behind: no prototypes and no entry in the store.
 Result<> loadTemplate(Engine& engine, const std::string& name);
+/// Reads a material description {"color": ..., "emission": ...} found at `pointer` of a level or
+/// project file, or the error at its place (the caller names the file).
+Result<MaterialRef> readMaterial(const std::string& name, const json& j, const std::string& pointer);
 /// Reads the named model (from the project's model folder) into the engine's model store, once;
 /// every later call for that name returns the same definition. A model that cannot be read is
 /// not stored.

@@ -1,13 +1,13 @@
 #pragma once
-// Private to the data readers of platform/ (json_file, fields, level_loader, project, model,
-// input_script): include it from their .cpp files only, never from a header.
+// Private to the level reader: level_loader.cpp and the field loaders it calls (fields.cpp).
+// Include it from those two files only, never from a header.
 //
-// A reader walks a JSON tree many calls deep (a level, its objects, their components, each
-// field's value). Inside it, a problem is raised as a LoadFailure (a JSON pointer and a
-// reason) from wherever it is found, and the reader's public function turns it into an Error
-// of its file with readingFile. No public function lets the exception out: every one returns
-// a Result (see docs/architecture.md, "Errors").
-#include <memory>
+// Reading a level or template walks a JSON tree many calls deep (the file, its objects, their
+// components, each field's value through the one field description). Inside it, a problem is
+// raised as a LoadFailure (a JSON pointer and a reason) from wherever it is found, and the
+// loader's public function turns it into an Error of its file with readingFile. No public
+// function lets the exception out: every one returns a Result (see docs/architecture.md,
+// "Errors"). The other readers (project, models, input scripts) return their Errors.
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -17,7 +17,6 @@
 
 namespace bm {
 
-struct Material;
 class LoadContext;
 
 /// Raised inside a reader; the reader's public function adds the file.
@@ -42,23 +41,20 @@ auto readingFile(const std::string& file, F&& read) -> Result<decltype(read())> 
       return read();
     }
   } catch (const LoadFailure& f) {
-    return Error{file, f.pointer.empty() ? "/" : f.pointer, f.what()};
+    return inFile(errorAt(f.pointer, f.what()), file);
   }
 }
 
-/// A whole number from `lo` to `hi`; otherwise fails at `pointer` with "expected <what> from
-/// lo to hi, got ...".
-long long readWholeNumber(const json& j, long long lo, long long hi, const std::string& pointer,
-                          const char* what = "a whole number");
-/// A finite number within the range of float; otherwise fails at `pointer`.
-float readFloat(const json& j, const std::string& pointer);
+/// The value of `r`, or its error raised as a LoadFailure at its place.
+template <class T>
+T orFail(Result<T> r) {
+  if (!r) failAt(r.error().place, r.error().reason);
+  return std::move(*r);
+}
+
 
 /// `n` numbers of a JSON list into `out`; otherwise fails at the context's pointer (or at the
 /// element) saying it expected `what`.
 void loadFloats(float* out, int n, const json& j, LoadContext& c, const char* what);
-
-/// Reads a material description {"color": ..., "emission": ...} found at `pointer` of the file
-/// being read; a mistake fails at its place.
-std::shared_ptr<Material> parseMaterial(const std::string& name, const json& j, const std::string& pointer);
 
 }  // namespace bm
