@@ -15,8 +15,8 @@ Result<std::pair<int, int>> readScreen(const json& v, const std::string& ptr) {
   std::optional<long long> w, h;
   if (v.is_array() && v.size() == 2) w = asWholeNumber(v[0]), h = asWholeNumber(v[1]);
   if (!w || !h || *w < 1 || *h < 1 || *w > kMaxScreenSide || *h > kMaxScreenSide)
-    return errorAt(ptr, "expected [width, height] in pixels, each a whole number from 1 to " + std::to_string(kMaxScreenSide) +
-                    ", got " + jsonTypeName(v));
+    return errorAt(ptr, "expected [width, height] in pixels, each a whole number from 1 to " +
+                            std::to_string(kMaxScreenSide) + ", got " + jsonTypeName(v));
   return std::pair{static_cast<int>(*w), static_cast<int>(*h)};
 }
 
@@ -101,7 +101,7 @@ Result<ScriptData> readScript(const json& root) {
         out.screen = *screen;
       } else {
         return errorAt(ptr, "unknown key \"" + k +
-                        "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press, restart, dt, screen)");
+                                "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press, restart, dt, screen)");
       }
     }
     events.push_back(std::move(out));
