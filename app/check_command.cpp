@@ -34,15 +34,13 @@ std::vector<std::string> checkFile(const std::string& file, const std::string& c
   run.levelFile = file;
   run.contentDir = contentDir;
   Session session(run);
-  std::string error;
-  if (!session.start(&error)) return {error};
+  if (Result<> started = session.start(); !started) return {started.message()};
   Result<LevelData> data = readLevelFile(file);
   if (!data) return {data.error().message()};
   LevelCheckSettings settings;
   settings.listed = inLevelList(session.engine().project(), file);
   std::vector<std::string> lines;
-  for (const LevelProblem& p : checkLevel(session.engine(), data->root, settings))
-    lines.push_back(LoadError{data->file, p.place, p.reason}.message());
+  for (const Error& problem : checkLevel(session.engine(), data->root, settings)) lines.push_back(problem.message());
   return lines;
 }
 

@@ -29,44 +29,41 @@ int runIcon(int argc, char** argv) {
   if (std::optional<int> done = parseToolCommandLine(app, argc, argv)) return *done;
   if (out.empty()) return refuseToolCommandLine(app, "needs the PNG to write, as in \"botmarch icon icon.png\"");
   // The size is read as the game reads its window size, with the same ranges and messages.
-  std::string error;
   std::vector<std::string> words{"botmarch", "--size", size};
   std::vector<char*> args;
   for (std::string& w : words) args.push_back(w.data());
-  Options run;
-  if (!parseOptions(static_cast<int>(args.size()), args.data(), run, &error, Executable::Game))
-    return refuseToolCommandLine(app, error.c_str());
+  Result<Options> parsed = parseOptions(static_cast<int>(args.size()), args.data(), Executable::Game);
+  if (!parsed) return refuseToolCommandLine(app, parsed.message().c_str());
+  Options run = *parsed;
 #ifndef BOTMARCH_HAS_FRONTEND
   std::fputs("botmarch icon: this build has no window support\n", stderr);
   return 1;
 #else
 
   if (contentDir.empty()) {
-    std::optional<std::string> found = defaultContentDir(&error);
+    Result<std::string> found = defaultContentDir();
     if (!found) {
-      std::fprintf(stderr, "botmarch icon: %s\n", error.c_str());
+      std::fprintf(stderr, "botmarch icon: %s\n", found.message().c_str());
       return 2;
     }
     contentDir = *found;
   }
   Window window;
-  error = window.open(run.width, run.height, false, "botmarch icon");
-  if (!error.empty()) {
-    std::fprintf(stderr, "botmarch icon: cannot open a window: %s\n", error.c_str());
+  if (Result<> opened = window.open(run.width, run.height, false, "botmarch icon"); !opened) {
+    std::fprintf(stderr, "botmarch icon: cannot open a window: %s\n", opened.message().c_str());
     return 1;
   }
   run.headless = true;  // the session plays no window of its own: this one draws
   run.contentDir = contentDir;
   run.levelFile = contentDir + "/scenes/icon.json";
   Session session(run);
-  if (!session.start(&error)) {
-    std::fprintf(stderr, "botmarch icon: %s\n", error.c_str());
+  if (Result<> started = session.start(); !started) {
+    std::fprintf(stderr, "botmarch icon: %s\n", started.message().c_str());
     return 2;
   }
   Renderer renderer;
-  error = renderer.init(window);
-  if (!error.empty()) {
-    std::fprintf(stderr, "botmarch icon: cannot start the renderer: %s\n", error.c_str());
+  if (Result<> ready = renderer.init(window); !ready) {
+    std::fprintf(stderr, "botmarch icon: cannot start the renderer: %s\n", ready.message().c_str());
     return 1;
   }
   // Half a second of play lets the robot settle into its idle pose, the same on every run.
@@ -79,9 +76,8 @@ int runIcon(int argc, char** argv) {
   }
   list.sky.gradient = false;  // the camera's clear colour alone: an icon wants a plain ground
   renderer.draw(list);
-  error = renderer.writePng(out);
-  if (!error.empty()) {
-    std::fprintf(stderr, "botmarch icon: %s\n", error.c_str());
+  if (Result<> written = renderer.writePng(out); !written) {
+    std::fprintf(stderr, "botmarch icon: %s\n", written.message().c_str());
     return 2;
   }
   return 0;

@@ -35,7 +35,7 @@ inline const Vec4 kRoad{0xd3 / 255.f, 0xd7 / 255.f, 0xdf / 255.f, 1.f};
 Result<LevelPicture> drawLevelPreview(Engine& engine, const std::string& title);
 
 /// Loads `level` (a level file, or a number in the level list) as a run does and draws it, the
-/// level's name as the title; false with the load's message (file, place, reason).
-bool previewLevel(const std::string& level, const std::string& contentDir, LevelPicture& out, std::string* error);
+/// level's name as the title; or the load's error (file, place, reason).
+Result<LevelPicture> previewLevel(const std::string& level, const std::string& contentDir);
 
 }  // namespace bm

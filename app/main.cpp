@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
     return bm::runIcon(argc - 1, argv + 1);
 #endif
   }
-  bm::Options options;
-  std::string error;
-  if (!bm::parseOptions(argc, argv, options, &error, kExecutable)) {
-    std::fprintf(stderr, "botmarch: %s\n", error.c_str());
+  bm::Result<bm::Options> parsed = bm::parseOptions(argc, argv, kExecutable);
+  if (!parsed) {
+    std::fprintf(stderr, "botmarch: %s\n", parsed.message().c_str());
     return 2;
   }
+  const bm::Options& options = *parsed;
   if (options.help) {
     std::fputs(bm::usageText(kExecutable), stdout);
     return 0;
@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
 #endif
 
   bm::Session session(options);
-  if (!session.start(&error)) {
-    std::fprintf(stderr, "botmarch: %s\n", error.c_str());
+  if (bm::Result<> started = session.start(); !started) {
+    std::fprintf(stderr, "botmarch: %s\n", started.message().c_str());
     return 2;
   }
   // The autopilot without --frames plays the level to its end (or to a cap, should it never end).
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
     session.frame(options.dt);
     if (options.autoplay && !options.frames && session.autoplayEnded()) break;
   }
-  if (!session.finish(&error)) {
-    std::fprintf(stderr, "botmarch: %s\n", error.c_str());
+  if (bm::Result<> finished = session.finish(); !finished) {
+    std::fprintf(stderr, "botmarch: %s\n", finished.message().c_str());
     return 1;
   }
   // A level that failed to load during play was reported when it happened; the run still

@@ -216,7 +216,8 @@ bool namesOption(const std::vector<char*>& args, std::string_view option) {
 
 }  // namespace
 
-bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executable exe) {
+Result<Options> parseOptions(int argc, char** argv, Executable exe) {
+  Options o;
   // botmarch-headless reads its command line as "botmarch --headless ..." (unless it names
   // --headless itself): the same rules and messages hold for both.
   std::vector<char*> args(argv, argv + argc);
@@ -284,10 +285,9 @@ bool parseOptions(int argc, char** argv, Options& o, std::string* error, Executa
   } catch (const CLI::CallForHelp&) {
     o.help = true;
   } catch (const CLI::ParseError& e) {  // ours, and CLI11's "--a excludes --b", "--a requires --b"
-    *error = e.what();
-    return false;
+    return refusal(e.what());
   }
-  return true;
+  return o;
 }
 
 }  // namespace bm

@@ -2,6 +2,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/result.h"
+
 namespace bm {
 
 struct Options {
@@ -33,8 +35,8 @@ struct Options {
 /// checks and messages ("--headless excludes --size"), with --headless itself changing nothing.
 enum class Executable { Game, HeadlessOnly };
 
-/// Parses the command line; false with a message for a wrong one.
-bool parseOptions(int argc, char** argv, Options& out, std::string* error, Executable exe = Executable::Game);
+/// Parses the command line, or says what is wrong with it (the error has only a reason).
+Result<Options> parseOptions(int argc, char** argv, Executable exe = Executable::Game);
 const char* usageText(Executable exe = Executable::Game);
 
 }  // namespace bm

@@ -13,7 +13,7 @@
 
 namespace bm {
 
-bool previewLevel(const std::string& level, const std::string& contentDir, LevelPicture& out, std::string* error) {
+Result<LevelPicture> previewLevel(const std::string& level, const std::string& contentDir) {
   Options run;
   run.headless = true;
   run.contentDir = contentDir;
@@ -24,20 +24,14 @@ bool previewLevel(const std::string& level, const std::string& contentDir, Level
   else
     run.levelFile = level;
   Session session(run);
-  if (!session.start(error)) return false;
+  if (Result<> started = session.start(); !started) return started.error();
 
   // The level's own name heads the picture; a level without one goes by its file.
   const std::string file = session.engine().levelFile();
   std::string title = file.substr(file.find_last_of('/') + 1);
   if (Result<LevelData> data = readLevelFile(file); data && data->root.contains("name") && data->root["name"].is_string())
     title = data->root["name"].get<std::string>();
-  Result<LevelPicture> picture = drawLevelPreview(session.engine(), title);
-  if (!picture) {
-    *error = picture.error().message();
-    return false;
-  }
-  out = std::move(*picture);
-  return true;
+  return drawLevelPreview(session.engine(), title);
 }
 
 int runPreview(int argc, char** argv) {
@@ -49,13 +43,12 @@ int runPreview(int argc, char** argv) {
   if (std::optional<int> done = parseToolCommandLine(app, argc, argv)) return *done;
   if (level.empty()) return refuseToolCommandLine(app, "needs a level: a level file, or a number in the level list");
   if (out.empty()) return refuseToolCommandLine(app, "needs --out PNG, the picture to write");
-  LevelPicture picture;
-  std::string error;
-  if (!previewLevel(level, contentDir, picture, &error)) {
-    std::fprintf(stderr, "botmarch preview: %s\n", error.c_str());
+  Result<LevelPicture> picture = previewLevel(level, contentDir);
+  if (!picture) {
+    std::fprintf(stderr, "botmarch preview: %s\n", picture.message().c_str());
     return 2;
   }
-  if (Result<> written = writeOutputFile(out, picture.png); !written) {
+  if (Result<> written = writeOutputFile(out, picture->png); !written) {
     std::fprintf(stderr, "botmarch preview: %s\n", written.message().c_str());
     return 2;
   }

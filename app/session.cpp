@@ -15,17 +15,16 @@
 
 namespace bm {
 
-std::optional<std::string> defaultContentDir(std::string* error) {
-  if (const char* env = std::getenv("BOTMARCH_CONTENT"); env && *env) return env;
+Result<std::string> defaultContentDir() {
+  if (const char* env = std::getenv("BOTMARCH_CONTENT"); env && *env) return std::string(env);
   // Installed (<prefix>/share/botmarch/content), else the source tree's beside a build folder.
   const std::vector<std::string> places = placesBesideExecutable("content", "content");
-  if (auto found = firstExisting(places, "project.json")) return found;
+  if (auto found = firstExisting(places, "project.json")) return *found;
   std::string looked;
   for (const std::string& place : places) looked += (looked.empty() ? "" : ", ") + place;
-  *error = "no content folder (one holding project.json) found; looked in " +
-           (looked.empty() ? std::string("no place (the executable's folder is unknown)") : looked) +
-           "; name one with --content DIR or the BOTMARCH_CONTENT environment variable";
-  return std::nullopt;
+  return refusal("no content folder (one holding project.json) found; looked in " +
+                 (looked.empty() ? std::string("no place (the executable's folder is unknown)") : looked) +
+                 "; name one with --content DIR or the BOTMARCH_CONTENT environment variable");
 }
 
 struct Session::Systems {
@@ -40,30 +39,29 @@ Session::~Session() {
   engine_.reset();
 }
 
-bool Session::start(std::string* error) {
+Result<> Session::start() {
   registerAllComponents();
   engine_ = std::make_unique<Engine>();  // its input, random source and ads record start afresh
   Engine::Scope scope(*engine_);
   Input::state().screenWidth = options_.width;
   Input::state().screenHeight = options_.height;
   engine_->setRandomSeed(options_.seed);  // windowed and headless alike; every level load reseeds
-  std::optional<std::string> content = options_.contentDir;
-  if (content->empty() && !(content = defaultContentDir(error))) return false;
-  auto failed = [&](const LoadError& e) {
-    *error = e.message();
-    return false;
-  };
-  if (Result<> r = loadProject(*content + "/project.json", engine_->project()); !r) return failed(r.error());
+  std::string content = options_.contentDir;
+  if (content.empty()) {
+    Result<std::string> found = defaultContentDir();
+    if (!found) return found.error();
+    content = *found;
+  }
+  if (Result<> r = loadProject(content + "/project.json", engine_->project()); !r) return r;
   systems_ = std::make_unique<Systems>(*engine_);  // after the project: it holds the layer matrix
   if (options_.autoplay) autopilot_ = std::make_unique<Autopilot>();
   if (!options_.inputScript.empty())
-    if (Result<> r = script_.load(options_.inputScript); !r) return failed(r.error());
+    if (Result<> r = script_.load(options_.inputScript); !r) return r;
   if (auto screen = script_.screen()) std::tie(Input::state().screenWidth, Input::state().screenHeight) = *screen;
   if (!options_.recordPath.empty()) recorder_ = std::make_unique<InputRecorder>(Input::state());
   lastDt_ = options_.dt;
-  Result<> level = options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
-                                              : engine_->loadLevelFile(options_.levelFile);
-  return level ? true : failed(level.error());
+  return options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
+                                     : engine_->loadLevelFile(options_.levelFile);
 }
 
 void Session::notePress(const std::string& operation) {
@@ -94,9 +92,8 @@ void Session::frame(float dt) {
   if (autopilot_) autopilot_->observe(framesRun_);
   // A level asked for during play that cannot be loaded leaves the old one running; it is
   // told once here and makes the run end with a failure status.
-  std::string loadError = engine_->takeLevelLoadError();
-  if (!loadError.empty()) {
-    std::fprintf(stderr, "botmarch: %s\n", loadError.c_str());
+  if (Result<> loaded = engine_->takeLevelLoadError(); !loaded) {
+    std::fprintf(stderr, "botmarch: %s\n", loaded.message().c_str());
     ++failedLevelLoads_;
   }
 }
@@ -128,32 +125,25 @@ nlohmann::json Session::report() const {
 }
 
 namespace {
-bool writeJson(const std::string& path, const nlohmann::json& j, std::string* error) {
+Result<> writeJson(const std::string& path, const nlohmann::json& j) {
   std::string text;
   try {
     text = j.dump(2) + "\n";
   } catch (const nlohmann::json::exception& e) {
     // Only text that is not UTF-8 can get here, and every path is made printable first.
-    *error = printable(path) + ": cannot write the file (" + e.what() + ")";
-    return false;
+    return Error{path, "", std::string("cannot write the file (") + e.what() + ")"};
   }
-  if (Result<> written = writeOutputFile(path, text); !written) {
-    *error = written.message();
-    return false;
-  }
-  return true;
+  return writeOutputFile(path, text);
 }
 }  // namespace
 
-bool Session::finish(std::string* error) {
+Result<> Session::finish() {
   if (recorder_)
-    if (Result<> written = writeOutputFile(options_.recordPath, recorder_->text()); !written) {
-      *error = written.message();
-      return false;
-    }
-  if (!options_.reportPath.empty() && !writeJson(options_.reportPath, report(), error)) return false;
-  if (!options_.dumpPath.empty() && !writeJson(options_.dumpPath, dumpScene(*engine_), error)) return false;
-  return true;
+    if (Result<> written = writeOutputFile(options_.recordPath, recorder_->text()); !written) return written;
+  if (!options_.reportPath.empty())
+    if (Result<> written = writeJson(options_.reportPath, report()); !written) return written;
+  if (!options_.dumpPath.empty()) return writeJson(options_.dumpPath, dumpScene(*engine_));
+  return {};
 }
 
 }  // namespace bm

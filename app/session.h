@@ -20,8 +20,8 @@ class Session {
  public:
   explicit Session(Options options);
   ~Session();
-  /// Loads the project and the first level; false with a message naming file, place, reason.
-  bool start(std::string* error);
+  /// Loads the project and the first level, or the error (file, place, reason) that stops it.
+  Result<> start();
   /// Runs one frame of `dt` seconds (or of the input script's "dt" once it sets one). A level requested during the frame that cannot be loaded
   /// is reported on stderr ("botmarch: file: place: reason") and the old level keeps running.
   void frame(float dt);
@@ -36,7 +36,7 @@ class Session {
   /// With --autoplay: whether the level the autopilot plays has been won or lost.
   bool autoplayEnded() const { return autopilot_ && autopilot_->levelEnded(); }
   /// Writes the report and the scene dump that the options ask for.
-  bool finish(std::string* error);
+  Result<> finish();
   nlohmann::json report() const;
 
   Engine& engine() { return *engine_; }
@@ -60,6 +60,6 @@ class Session {
 /// The content folder a run uses without --content: BOTMARCH_CONTENT if set, else the one
 /// installed beside the executable, else the source tree's beside its build folder; nullopt
 /// and `error` naming the places looked in when there is none.
-std::optional<std::string> defaultContentDir(std::string* error);
+Result<std::string> defaultContentDir();
 
 }  // namespace bm

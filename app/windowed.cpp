@@ -198,9 +198,9 @@ Window& WindowedGame::window() { return parts_->window; }
 
 int WindowedGame::start() {
   Parts& p = *parts_;
-  std::string error = p.window.open(options_.width, options_.height, options_.fullscreen, "botmarch");
-  if (!error.empty()) {
+  if (Result<> opened = p.window.open(options_.width, options_.height, options_.fullscreen, "botmarch"); !opened) {
     // "no display: ..." says it all; anything else is a window SDL could not make.
+    const std::string error = opened.message();
     const char* what = error.starts_with("no display:") ? "" : "cannot open a window: ";
     std::fprintf(stderr, "botmarch: %s%s; to run without a window, use --headless\n", what, error.c_str());
     return 1;
@@ -209,19 +209,17 @@ int WindowedGame::start() {
   sessionOptions.width = p.window.width();
   sessionOptions.height = p.window.height();
   p.session = std::make_unique<Session>(sessionOptions);
-  if (!p.session->start(&error)) {
-    std::fprintf(stderr, "botmarch: %s\n", error.c_str());
+  if (Result<> started = p.session->start(); !started) {
+    std::fprintf(stderr, "botmarch: %s\n", started.message().c_str());
     return 2;
   }
-  error = p.renderer.init(p.window);
-  if (!error.empty()) {
-    std::fprintf(stderr, "botmarch: cannot start the renderer: %s\n", error.c_str());
+  if (Result<> ready = p.renderer.init(p.window); !ready) {
+    std::fprintf(stderr, "botmarch: cannot start the renderer: %s\n", ready.message().c_str());
     return 1;
   }
-  std::string audioError;
   // One line of our own when there is no sound device; the drivers' own noise is kept quiet.
-  if (!p.audio.open(options_.mute, &audioError)) {
-    std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", audioError.c_str());
+  if (Result<> sound = p.audio.open(options_.mute); !sound) {
+    std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", sound.message().c_str());
   } else if (!p.audio.fallbackReason().empty()) {
     std::fprintf(stderr, "botmarch: no sound device (%s); playing silently\n", p.audio.fallbackReason().c_str());
   }
@@ -270,9 +268,8 @@ WindowedGame::FrameEnd WindowedGame::frame() {
   const std::optional<long long> limit = p.session->frameLimit();
   if (!limit || frame_ < *limit) return FrameEnd::Continue;
   if (!options_.screenshotPath.empty()) {
-    std::string e = p.renderer.writePng(options_.screenshotPath);
-    if (!e.empty()) {
-      std::fprintf(stderr, "botmarch: %s\n", e.c_str());
+    if (Result<> written = p.renderer.writePng(options_.screenshotPath); !written) {
+      std::fprintf(stderr, "botmarch: %s\n", written.message().c_str());
       status_ = 1;
     }
   }
@@ -287,9 +284,8 @@ bool WindowedGame::panelWaiting() const { return parts_->panelWaiting; }
 
 int WindowedGame::finish() {
   Session& session = *parts_->session;
-  std::string error;
-  if (!session.finish(&error)) {
-    std::fprintf(stderr, "botmarch: %s\n", error.c_str());
+  if (Result<> finished = session.finish(); !finished) {
+    std::fprintf(stderr, "botmarch: %s\n", finished.message().c_str());
     status_ = 1;
   }
   if (session.failedLevelLoads() > 0) status_ = 1;  // each was reported as it happened

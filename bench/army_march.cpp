@@ -134,13 +134,11 @@ struct March {
   }
 };
 
-/// Builds the level of `robots` robots for a run of `frames` timed frames; null with a message.
-std::unique_ptr<March> startMarch(int robots, int frames, std::string* error) {
+/// Builds the level of `robots` robots for a run of `frames` timed frames, or says why not.
+Result<std::unique_ptr<March>> startMarch(int robots, int frames) {
   auto m = std::make_unique<March>();
-  if (Result<> r = loadProject(std::string(BOTMARCH_CONTENT_DIR) + "/project.json", m->engine.project()); !r) {
-    *error = r.message();
-    return nullptr;
-  }
+  if (Result<> r = loadProject(std::string(BOTMARCH_CONTENT_DIR) + "/project.json", m->engine.project()); !r)
+    return r.error();
   m->physics = std::make_unique<PhysicsSystem>(m->engine);
   Input::state() = InputState{};
   Input::state().joystickScripted = true;
@@ -152,10 +150,7 @@ std::unique_ptr<March> startMarch(int robots, int frames, std::string* error) {
   Result<> loaded = m->engine.loadLevelFile(path);
   m->buildMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   std::remove(path.c_str());
-  if (!loaded) {
-    *error = loaded.message();
-    return nullptr;
-  }
+  if (!loaded) return loaded.error();
   return m;
 }
 
@@ -173,12 +168,12 @@ long ownPeakKb() {
 /// The process started by inOwnProcess: builds the army, runs the warm-up and the timed frames,
 /// takes the army down, and prints the time the build took and its peak memory.
 int runInOwnProcess(int robots, int frames) {
-  std::string error;
-  std::unique_ptr<March> m = startMarch(robots, frames, &error);
-  if (!m) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  Result<std::unique_ptr<March>> started = startMarch(robots, frames);
+  if (!started) {
+    std::fprintf(stderr, "%s\n", started.message().c_str());
     return 1;
   }
+  std::unique_ptr<March> m = std::move(*started);
   for (int f = 0; f < kWarmUpFrames + frames; ++f) m->frame();
   const double buildMs = m->buildMs;
   m.reset();  // a level's teardown is part of its memory's story
@@ -231,12 +226,12 @@ OwnProcess inOwnProcess(int robots, int frames) {
 
 void marchBenchmark(benchmark::State& state, int frames) {
   const int robots = static_cast<int>(state.range(0));
-  std::string error;
-  std::unique_ptr<March> m = startMarch(robots, frames, &error);
-  if (!m) {
-    state.SkipWithError(error.c_str());
+  Result<std::unique_ptr<March>> started = startMarch(robots, frames);
+  if (!started) {
+    state.SkipWithError(started.message().c_str());
     return;
   }
+  std::unique_ptr<March> m = std::move(*started);
   for (int f = 0; f < kWarmUpFrames; ++f) m->frame();
   m->engine.setProfiling(true);
   for (auto _ : state) m->frame();

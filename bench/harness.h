@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 #ifndef BOTMARCH_BUILD_TYPE
 #define BOTMARCH_BUILD_TYPE "unknown build type"
 #endif
@@ -233,8 +235,8 @@ struct Table {
   std::string conditions;  // this run's own conditions (frames, repetitions, ...)
 };
 
-/// Writes (or with --append extends) the table of `flags.table`; false with a message.
-inline bool writeTable(const Flags& flags, const Collector& collected, const Table& t, std::string* error) {
+/// Writes (or with --append extends) the table of `flags.table`, or says why it cannot.
+inline Result<> writeTable(const Flags& flags, const Collector& collected, const Table& t) {
   std::string header = "| build | " + t.rowHeading + " |";
   std::string rule = "|---|---|";
   for (const Column& c : t.columns) {
@@ -271,10 +273,7 @@ inline bool writeTable(const Flags& flags, const Collector& collected, const Tab
     old << in.rdbuf();
     std::string before = old.str();
     size_t at = before.find(header + "\n" + rule + "\n");
-    if (!in || at == std::string::npos) {
-      *error = flags.table + ": holds no table of this benchmark to add to";
-      return false;
-    }
+    if (!in || at == std::string::npos) return Error{flags.table, "", "holds no table of this benchmark to add to"};
     // The rows go below the table's last row; the run's line at the end of the file.
     size_t end = at;
     while (end < before.size() && before[end] == '|') {
@@ -291,16 +290,14 @@ inline bool writeTable(const Flags& flags, const Collector& collected, const Tab
   }
   if (flags.table == "-") {
     std::cout << text << std::flush;
-    return static_cast<bool>(std::cout);
+    if (!std::cout) return Error{"standard output", "", "cannot write the table"};
+    return {};
   }
   std::ofstream out(flags.table, std::ios::trunc);
   out << text;
   out.close();
-  if (!out) {
-    *error = flags.table + ": cannot write the file";
-    return false;
-  }
-  return true;
+  if (!out) return Error{flags.table, "", "cannot write the file"};
+  return {};
 }
 
 /// Runs the registered benchmarks and writes the table: the exit status of the benchmark.
@@ -314,9 +311,8 @@ inline int runAndWrite(const Flags& flags, const Table& table) {
     std::fprintf(stderr, "%s: no benchmark ran, so there is no table to write\n", flags.table.c_str());
     return 1;
   }
-  std::string error;
-  if (!writeTable(flags, collector, table, &error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
+  if (Result<> written = writeTable(flags, collector, table); !written) {
+    std::fprintf(stderr, "%s\n", written.message().c_str());
     return 1;
   }
   return 0;

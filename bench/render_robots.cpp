@@ -416,14 +416,14 @@ int main(int argc, char** argv) {
   if (opt.robots.empty()) opt.robots = {1000, 5000};
 
   Window window;
-  if (std::string err = window.open(540, 960, false, "botmarch render bench", opt.gles); !err.empty()) {
-    std::fprintf(stderr, "bench_render_robots: %s\n", err.c_str());
+  if (Result<> opened = window.open(540, 960, false, "botmarch render bench", opt.gles); !opened) {
+    std::fprintf(stderr, "bench_render_robots: %s\n", opened.message().c_str());
     return 1;
   }
   Renderer renderer;
   if (opt.shadowSize > 0) renderer.setShadowMapSize(opt.shadowSize);
-  if (std::string err = renderer.init(window); !err.empty()) {
-    std::fprintf(stderr, "bench_render_robots: %s\n", err.c_str());
+  if (Result<> ready = renderer.init(window); !ready) {
+    std::fprintf(stderr, "bench_render_robots: %s\n", ready.message().c_str());
     return 1;
   }
   Models models;
@@ -442,9 +442,9 @@ int main(int argc, char** argv) {
   if (opt.showcase) {
     buildShowcase(list, models, *soldierDef, ground, road, opt.time);
     renderer.draw(list);
-    std::string err = renderer.writePng(opt.screenshot.empty() ? "showcase.png" : opt.screenshot);
-    if (!err.empty()) std::fprintf(stderr, "bench_render_robots: %s\n", err.c_str());
-    return err.empty() ? 0 : 1;
+    Result<> written = renderer.writePng(opt.screenshot.empty() ? "showcase.png" : opt.screenshot);
+    if (!written) std::fprintf(stderr, "bench_render_robots: %s\n", written.message().c_str());
+    return written ? 0 : 1;
   }
   for (int n : opt.robots) {
     // Warm up (shader variants, buffer growth, the rasteriser's threads), then measure.
@@ -479,8 +479,8 @@ int main(int argc, char** argv) {
     buildScene(list, models, ground, road, opt.robots.back(), opt.time, opt);
     renderer.draw(list);
     const double t0 = Window::now();
-    if (std::string err = renderer.writePng(opt.screenshot); !err.empty()) {
-      std::fprintf(stderr, "bench_render_robots: %s\n", err.c_str());
+    if (Result<> written = renderer.writePng(opt.screenshot); !written) {
+      std::fprintf(stderr, "bench_render_robots: %s\n", written.message().c_str());
       return 1;
     }
     std::printf("wrote %s in %.3f s\n", opt.screenshot.c_str(), Window::now() - t0);

@@ -73,7 +73,7 @@ struct Check {
   PlayerRobot* army = nullptr;
   TrackPath* track = nullptr;
   std::map<const SceneObject*, std::string> places;  // the level file's objects, by pointer
-  std::vector<LevelProblem> problems;
+  std::vector<Error> problems;
 
   /// The JSON pointer of the level file's object that made `o` (itself, or the template object
   /// it is part of).
@@ -83,9 +83,9 @@ struct Check {
     return "";
   }
   void report(const SceneObject& o, const char* what, const std::string& reason) {
-    problems.push_back({placeOf(&o), std::string(what) + " on \"" + o.path() + "\": " + reason});
+    problems.push_back({engine.levelFile(), placeOf(&o), std::string(what) + " on \"" + o.path() + "\": " + reason});
   }
-  void reportLevel(const std::string& reason) { problems.push_back({"", reason}); }
+  void reportLevel(const std::string& reason) { problems.push_back({engine.levelFile(), "", reason}); }
 
   template <class T>
   std::vector<T*> all() const {
@@ -325,7 +325,7 @@ constexpr Rule kRules[] = {requiredReferences, gatePairs, gateValues, trackRule,
 
 }  // namespace
 
-std::vector<LevelProblem> checkLevel(Engine& engine, const json& level, const LevelCheckSettings& settings) {
+std::vector<Error> checkLevel(Engine& engine, const json& level, const LevelCheckSettings& settings) {
   Check c{engine, settings};
   mapPlaces(c, level);
   std::vector<PlayerRobot*> armies = c.all<PlayerRobot>();

@@ -17,11 +17,6 @@ namespace bm {
 
 class Engine;
 
-struct LevelProblem {
-  std::string place;   // "/objects/7/children/0", or "" for the level as a whole
-  std::string reason;  // 'IncreaserDecreaser on "Gates/Wall 1/Left": ...'
-};
-
 struct LevelCheckSettings {
   /// The level is in the project's level list: it must also play for a sensible time.
   bool listed = false;
@@ -31,6 +26,9 @@ struct LevelCheckSettings {
 constexpr float kMinPlaySeconds = 30.f, kMaxPlaySeconds = 60.f;
 
 /// Checks the level loaded into `engine`, built from `level` (the file's JSON, for the places).
-std::vector<LevelProblem> checkLevel(Engine& engine, const json& level, const LevelCheckSettings& settings);
+/// Each problem is an Error of the engine's level file; its place is a JSON pointer
+/// ("/objects/7/children/0"), or "" for the level as a whole, and its reason names the
+/// component and object ('IncreaserDecreaser on "Gates/Wall 1/Left": ...').
+std::vector<Error> checkLevel(Engine& engine, const json& level, const LevelCheckSettings& settings);
 
 }  // namespace bm

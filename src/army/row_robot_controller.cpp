@@ -28,7 +28,17 @@ void RowRobotController::describe(FieldList<RowRobotController>& f) {
       .field("movingCo", &RowRobotController::movingCo)
       .field("stopMoving", &RowRobotController::stopMoving)
       .field("initialRow", &RowRobotController::initialRow)
-      .field("direction", &RowRobotController::direction);
+      .field("direction", &RowRobotController::direction)
+      .validate(&RowRobotController::check);
+}
+
+Result<> RowRobotController::check() const {
+  if (const SceneObject* p = object()->parent())
+    return refusal("a row of the army stands at the top of the scene, not under \"" + p->path() + "\"");
+  if (object()->getComponent<SingleRobotController>()) return refusal("a row cannot be a robot (it has a SingleRobotController)");
+  if (const SceneObject* holder = slotHolder(); holder && holder->getComponent<SingleRobotController>())
+    return refusal("the row's slot holder \"" + holder->path() + "\" cannot be a robot (it has a SingleRobotController)");
+  return {};
 }
 
 SceneObject* RowRobotController::slotHolder() const {

@@ -59,6 +59,9 @@ class RowRobotController : public Component {
  public:
 
   static void describe(FieldList<RowRobotController>& f);
+  /// The army moves robots under a row's slot holder: a row stands at the top of the scene, and
+  /// neither it nor its holder is a robot, so that no robot can end up its own ancestor.
+  Result<> check() const;
 
   void onStart() override;
 

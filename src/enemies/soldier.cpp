@@ -182,15 +182,15 @@ void SoldierCollectionParent::describe(FieldList<SoldierCollectionParent>& f) {
   f.field("soldiers", &SoldierCollectionParent::soldiers).validate(&SoldierCollectionParent::check);
 }
 
-std::string SoldierCollectionParent::check() const {
+Result<> SoldierCollectionParent::check() const {
   for (size_t i = 0; i < soldiers.size(); ++i) {
     const SceneObject* s = soldiers[i];
     const std::string at = "soldiers[" + std::to_string(i) + "]";
-    if (!s) return at + " is empty: every entry of a group must name a soldier";
-    if (!s->getComponent<Soldier>()) return at + " (" + s->name() + ") has no Soldier";
-    if (!s->getComponent<Collider>()) return at + " (" + s->name() + ") has no collider for the army to attack";
+    if (!s) return refusal(at + " is empty: every entry of a group must name a soldier");
+    if (!s->getComponent<Soldier>()) return refusal(at + " (" + s->name() + ") has no Soldier");
+    if (!s->getComponent<Collider>()) return refusal(at + " (" + s->name() + ") has no collider for the army to attack");
   }
-  return "";
+  return {};
 }
 
 }  // namespace bm

@@ -88,7 +88,7 @@ class SoldierCollectionParent : public Component {
 
   static void describe(FieldList<SoldierCollectionParent>& f);
   /// Every listed soldier is set and carries a Soldier and a collider.
-  std::string check() const;
+  Result<> check() const;
 };
 
 }  // namespace bm

@@ -14,10 +14,10 @@ void SoundManager::describe(FieldList<SoundManager>& f) {
       .validate(&SoundManager::check);
 }
 
-std::string SoundManager::check() const {
+Result<> SoundManager::check() const {
   for (const std::string* clip : {&soldierAttack, &tankAttack})
-    if (std::string problem = checkGameClip(*clip); !problem.empty()) return problem;
-  return "";
+    if (Result<> known = checkGameClip(*clip); !known) return known;
+  return {};
 }
 
 void SoundManager::onStart() { _audioSource = object()->getComponent<AudioSource>(); }

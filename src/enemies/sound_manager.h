@@ -26,7 +26,7 @@ class SoundManager : public Component {
 
   static void describe(FieldList<SoundManager>& f);
   /// Both clips empty or one of the game's clips.
-  std::string check() const;
+  Result<> check() const;
 
   void onCreate() override { instance = this; }
   void onStart() override;

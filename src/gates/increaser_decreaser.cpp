@@ -5,6 +5,7 @@
 #include "army/player_robot.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
+#include "units/single_robot_controller.h"
 
 namespace bm {
 
@@ -47,17 +48,22 @@ void IncreaserDecreaser::describe(FieldList<IncreaserDecreaser>& f) {
       .validate(&IncreaserDecreaser::check);
 }
 
-std::string IncreaserDecreaser::check() const {
+Result<> IncreaserDecreaser::check() const {
+  // Growth moves stock robots into the army's rows; a row is never a robot (see
+  // RowRobotController::check), so a robot can never be moved under itself.
+  for (size_t i = 0; i < robots.size(); ++i)
+    if (const SceneObject* r = robots[i]; r && !r->getComponent<SingleRobotController>())
+      return refusal("robots[" + std::to_string(i) + "] (" + r->name() + ") has no SingleRobotController: the stock holds robots");
   if (operation == Operations::division && value < 1)
-    return "a division gate needs a value of at least 1, got " + std::to_string(value);
+    return refusal("a division gate needs a value of at least 1, got " + std::to_string(value));
   const auto icon = static_cast<size_t>(targetSprite);
   if (icon >= sprites.size())
-    return "targetSprite " + std::to_string(icon) + " has no icon in sprites (" + std::to_string(sprites.size()) + " given)";
-  if (isTargetRobots && !other) return "a robot gate needs \"other\", the collider of the other gate of its wall";
+    return refusal("targetSprite " + std::to_string(icon) + " has no icon in sprites (" + std::to_string(sprites.size()) + " given)");
+  if (isTargetRobots && !other) return refusal("a robot gate needs \"other\", the collider of the other gate of its wall");
   if (MeshRenderer* panel = _skinnedMesh; panel && static_cast<size_t>(panelSlot) >= panel->materials.size())
-    return "panelSlot " + std::to_string(panelSlot) + " is not a material of _skinnedMesh (" + std::to_string(panel->materials.size()) +
-           " given)";
-  return "";
+    return refusal("panelSlot " + std::to_string(panelSlot) + " is not a material of _skinnedMesh (" + std::to_string(panel->materials.size()) +
+           " given)");
+  return {};
 }
 
 bool IncreaserDecreaser::isIncreasing() const {

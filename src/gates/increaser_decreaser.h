@@ -100,7 +100,7 @@ class IncreaserDecreaser : public Component {
   SceneObject* stockHolder() const;
   /// A division by less than 1, an icon index outside sprites, a robot gate without `other`,
   /// a panel slot outside the renderer's materials.
-  std::string check() const;
+  Result<> check() const;
 
  private:
   void buildStock();

@@ -24,10 +24,10 @@ void AudioSource::Play() {
 
 void AudioSource::Stop() { requestsOf(*this).push_back({slot(), "", 0.f}); }
 
-std::string AudioSource::check() const {
-  if (std::string problem = checkGameClip(clip); !problem.empty()) return problem;
-  if (!(volume >= 0.f && volume <= 1.f)) return "volume must be from 0 to 1, got " + nlohmann::json(volume).dump();
-  return "";
+Result<> AudioSource::check() const {
+  if (Result<> known = checkGameClip(clip); !known) return known;
+  if (!(volume >= 0.f && volume <= 1.f)) return refusal("volume must be from 0 to 1, got " + nlohmann::json(volume).dump());
+  return {};
 }
 
 }  // namespace bm

@@ -26,7 +26,7 @@ class AudioSource : public Component {
     if (playOnEnable) Play();
   }
   /// A clip the game does not make, or a volume outside [0, 1].
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<AudioSource>& f) {
     f.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume).field("playCount", &AudioSource::playCount)
         .field("playOnEnable", &AudioSource::playOnEnable).operation("Play", &AudioSource::Play).operation("Stop", &AudioSource::Stop).validate(&AudioSource::check);

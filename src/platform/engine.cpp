@@ -1,10 +1,10 @@
 #include "platform/engine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <functional>
 
+#include "platform/assert.h"
 #include "platform/audio_source.h"
 #include "platform/input.h"
 #include "platform/level_loader.h"
@@ -40,7 +40,7 @@ Engine::~Engine() {
   std::vector<Engine*>& live = liveEngines();
   live.erase(std::remove(live.begin(), live.end(), this), live.end());
   newest_ = live.empty() ? nullptr : live.back();
-  assert(scope_ != this && "an engine destroyed inside its own scope");
+  BM_ASSERT(scope_ != this, "an engine destroyed inside its own scope");
 }
 
 // ---- objects -------------------------------------------------------------------------------
@@ -79,7 +79,7 @@ SceneObject* Engine::createPrototype(const std::string& name, SceneObject* paren
 }
 
 void Engine::releaseCreation() {
-  assert(hold_ > 0);
+  BM_ASSERT(hold_ > 0, "releasing creation calls that were not held");
   if (--hold_ > 0) return;
   Scope scope(*this);  // the creation calls
   std::vector<SceneObject*> pending;
@@ -144,7 +144,7 @@ SceneObject* Engine::instantiate(const SceneObject& original, const Vec3& positi
 
 SceneObject* Engine::instantiate(const Template& t, const Vec3& position, const Quat& rotation,
                                  SceneObject* parent) {
-  assert(t.root && "instantiating an empty template");
+  BM_ASSERT(t.root, "instantiating an empty template");
   return instantiate(*t.root, position, rotation, parent);
 }
 
@@ -366,7 +366,7 @@ void Engine::frame(float unscaledDt) {
     Result<> loaded = index >= 0          ? loadLevelNow(index)
                       : levelIndex_ >= 0  ? loadLevelNow(levelIndex_)
                                           : loadLevelFile(levelFile_);
-    if (!loaded) levelLoadError_ = loaded.message();
+    if (!loaded) levelLoadError_ = loaded;
   }
   if (!destroyQueue_.empty()) {
     std::vector<SceneObject*> queue;
@@ -410,7 +410,7 @@ void Engine::unloadScene() { unloadRoots(levelRoots()); }
 
 void Engine::discardUnborn(const std::vector<SceneObject*>& tops) {
   for (auto* o : tops) {
-    assert((o->held_ || o->prototype_) && "discarding an object that has had engine calls");
+    BM_ASSERT((o->held_ || o->prototype_), "discarding an object that has had engine calls");
     (void)o;
   }
   destroyNow(tops);
@@ -421,17 +421,13 @@ void Engine::setRandomSeed(uint64_t seed) {
   random_.reseed(seed);
 }
 
-std::string Engine::takeLevelLoadError() {
-  std::string e;
-  e.swap(levelLoadError_);
-  return e;
-}
+Result<> Engine::takeLevelLoadError() { return std::exchange(levelLoadError_, Result<>()); }
 
 Result<> Engine::loadLevelNow(int index) {
   Scope scope(*this);
   if (index < 0 || index >= levelCount())
-    return LoadError{project_.file, "",
-                     "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
+    return Error{project_.file, "",
+                 "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
                          " levels)"};
   return loadLevel(project_.resolve(project_.levels[static_cast<size_t>(index)]), index);
 }

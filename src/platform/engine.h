@@ -14,7 +14,7 @@
 //  7. routines waiting for the end of the frame;
 //  8. deferred work: a requested level load, destruction;
 //  9. the frame's sound requests: handed to the sound hook (windowed), counted, dropped.
-#include <cassert>
+#include "platform/assert.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,7 +92,7 @@ class Engine {
   /// all reach their state through it.
   static Engine& current() {
     Engine* e = scope_ ? scope_ : newest_;
-    assert(e && "no engine");
+    BM_ASSERT(e, "no engine");
     return *e;
   }
   static bool hasCurrent() { return scope_ || newest_; }
@@ -221,8 +221,8 @@ class Engine {
   /// are those of the new level from its creation calls on.
   const std::string& levelName() const { return levelName_; }
   /// The error of a level requested during play (requestLevel) that could not be loaded, once:
-  /// it is cleared as it is taken, "" when there is none. The old level keeps running.
-  std::string takeLevelLoadError();
+  /// it is cleared as it is taken, a success when there is none. The old level keeps running.
+  Result<> takeLevelLoadError();
   /// The run's seed for random numbers; setting it reseeds the shared source at once. Every
   /// level load reseeds the source from this seed and the level's index (-1 for a file outside
   /// the level list), so a level draws the same numbers however the run got there.
@@ -281,7 +281,7 @@ class Engine {
   std::string levelName_;
   int pendingLevel_ = -1;
   bool restartPending_ = false;
-  std::string levelLoadError_;
+  Result<> levelLoadError_;
   uint64_t randomSeed_ = 1;
   SoundCounts sounds_;
   int hold_ = 0;
@@ -316,7 +316,7 @@ class EngineInstance {
   operator Ref<T>() const { return get(); }
   T* operator->() const {
     T* t = get();
-    assert(t && "no instance in this engine");
+    BM_ASSERT(t, "no instance in this engine");
     return t;
   }
   T& operator*() const { return *operator->(); }

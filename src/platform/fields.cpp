@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/object.h"
+#include "platform/reading.h"
 
 namespace bm {
 
@@ -13,6 +14,37 @@ Component* findComponentByType(SceneObject* o, const std::function<bool(Componen
   for (auto& c : o->components())
     if (match(c.get())) return c.get();
   return nullptr;
+}
+
+void LoadContext::fail(const std::string& reason) const { failAt(pointer, reason); }
+
+namespace {
+long long readWholeNumber(const json& j, long long lo, long long hi, const std::string& pointer,
+                          const char* what = "a whole number") {
+  return orFail(wholeNumberAt(j, lo, hi, pointer, what));
+}
+float readFloat(const json& j, const std::string& pointer) { return orFail(floatAt(j, pointer)); }
+}  // namespace
+
+void loadFloats(float* out, int n, const json& j, LoadContext& c, const char* what) {
+  if (!j.is_array() || j.size() != static_cast<size_t>(n))
+    c.fail(std::string("expected ") + what + " (an array of " + std::to_string(n) + " numbers), got " + jsonTypeName(j));
+  for (int i = 0; i < n; ++i) {
+    if (!j[i].is_number()) c.fail(std::string("expected ") + what + ": element " + std::to_string(i) + " is " + jsonTypeName(j[i]));
+    out[i] = readFloat(j[i], c.pointer + "/" + std::to_string(i));
+  }
+}
+
+void FieldTraits<int>::load(int& v, const json& j, LoadContext& c) {
+  v = static_cast<int>(readWholeNumber(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), c.pointer));
+}
+void FieldTraits<float>::load(float& v, const json& j, LoadContext& c) { v = readFloat(j, c.pointer); }
+void FieldTraits<Vec2>::load(Vec2& v, const json& j, LoadContext& c) { loadFloats(&v.x, 2, j, c, "a 2-vector"); }
+void FieldTraits<Vec3>::load(Vec3& v, const json& j, LoadContext& c) { loadFloats(&v.x, 3, j, c, "a 3-vector"); }
+void FieldTraits<Quat>::load(Quat& v, const json& j, LoadContext& c) {
+  Vec3 e;
+  loadFloats(&e.x, 3, j, c, "Euler angles in degrees");
+  v = quatFromEuler(e);
 }
 
 bool parseColor(const json& j, Vec4& out) {

@@ -76,7 +76,8 @@ class LoadContext {
   /// Reads (once per engine) and returns a model by name; fails the load if it cannot be read.
   virtual std::shared_ptr<const ModelDef> model(const std::string& name) = 0;
   std::string pointer;  // JSON pointer of the value being read
-  [[noreturn]] void fail(const std::string& reason) const { failAt(pointer, reason); }
+  /// Fails the load at `pointer` (the reader that called the field's load reports it).
+  [[noreturn]] void fail(const std::string& reason) const;
 };
 
 class DumpContext {
@@ -127,16 +128,14 @@ struct FieldTraits<bool> : FieldTraitsBase<bool> {
 template <>
 struct FieldTraits<int> : FieldTraitsBase<int> {
   static const char* kind() { return "int"; }
-  static void load(int& v, const json& j, LoadContext& c) {
-    v = static_cast<int>(readWholeNumber(j, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), c.pointer));
-  }
+  static void load(int& v, const json& j, LoadContext& c);
   static json dump(const int& v, const DumpContext&) { return v; }
 };
 
 template <>
 struct FieldTraits<float> : FieldTraitsBase<float> {
   static const char* kind() { return "float"; }
-  static void load(float& v, const json& j, LoadContext& c) { v = readFloat(j, c.pointer); }
+  static void load(float& v, const json& j, LoadContext& c);
   static json dump(const float& v, const DumpContext&) { return v; }
 };
 
@@ -150,26 +149,17 @@ struct FieldTraits<std::string> : FieldTraitsBase<std::string> {
   static json dump(const std::string& v, const DumpContext&) { return v; }
 };
 
-template <int N>
-void loadFloats(float* out, const json& j, LoadContext& c, const char* what) {
-  if (!j.is_array() || j.size() != N) c.fail(std::string("expected ") + what + " (an array of " + std::to_string(N) + " numbers), got " + jsonTypeName(j));
-  for (int i = 0; i < N; ++i) {
-    if (!j[i].is_number()) c.fail(std::string("expected ") + what + ": element " + std::to_string(i) + " is " + jsonTypeName(j[i]));
-    out[i] = readFloat(j[i], c.pointer + "/" + std::to_string(i));
-  }
-}
-
 template <>
 struct FieldTraits<Vec2> : FieldTraitsBase<Vec2> {
   static const char* kind() { return "vector2"; }
-  static void load(Vec2& v, const json& j, LoadContext& c) { loadFloats<2>(&v.x, j, c, "a 2-vector"); }
+  static void load(Vec2& v, const json& j, LoadContext& c);
   static json dump(const Vec2& v, const DumpContext&) { return json::array({v.x, v.y}); }
 };
 
 template <>
 struct FieldTraits<Vec3> : FieldTraitsBase<Vec3> {
   static const char* kind() { return "vector3"; }
-  static void load(Vec3& v, const json& j, LoadContext& c) { loadFloats<3>(&v.x, j, c, "a 3-vector"); }
+  static void load(Vec3& v, const json& j, LoadContext& c);
   static json dump(const Vec3& v, const DumpContext&) { return json::array({v.x, v.y, v.z}); }
 };
 
@@ -187,11 +177,7 @@ struct FieldTraits<Vec4> : FieldTraitsBase<Vec4> {
 template <>
 struct FieldTraits<Quat> : FieldTraitsBase<Quat> {
   static const char* kind() { return "rotation"; }
-  static void load(Quat& v, const json& j, LoadContext& c) {
-    Vec3 e;
-    loadFloats<3>(&e.x, j, c, "Euler angles in degrees");
-    v = quatFromEuler(e);
-  }
+  static void load(Quat& v, const json& j, LoadContext& c);
   static json dump(const Quat& v, const DumpContext&) {
     Vec3 e = eulerFromQuat(v);
     return json::array({e.x, e.y, e.z});
@@ -423,8 +409,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Component>()> make;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
-  /// Checks after loading that the fields alone cannot express; "" when all is well.
-  std::function<std::string(const Component&)> validate;
+  /// Checks after loading that the fields alone cannot express: success, or an error with the
+  /// reason alone (the loader adds the file, the place and the component).
+  std::function<Result<>(const Component&)> validate;
   const FieldInfo* field(const std::string& n) const;
   const OperationInfo* operation(const std::string& n) const;
 };
@@ -459,8 +446,8 @@ class FieldList {
     return *this;
   }
 
-  /// A check run when a level has loaded: returns "" or the reason the component is wrong.
-  FieldList& validate(std::string (C::*fn)() const) {
+  /// A check run when a level has loaded: success, or refusal(the reason the component is wrong).
+  FieldList& validate(Result<> (C::*fn)() const) {
     t_.validate = [fn](const Component& c) { return (static_cast<const C&>(c).*fn)(); };
     return *this;
   }

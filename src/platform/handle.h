@@ -11,10 +11,11 @@
 // live object at a time, whichever engine made it, and a freed slot's generation moves on before
 // any engine reuses it, so a Ref into one engine never reads another engine's object. Engines of
 // one process run on one thread at a time (as Engine::current does); the table is not locked.
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "platform/assert.h"
 
 namespace bm {
 
@@ -63,7 +64,7 @@ class Ref {
   operator T*() const { return get(); }
   T* operator->() const {
     T* t = get();
-    assert(t && "dereferencing an empty or destroyed reference");
+    BM_ASSERT(t, "dereferencing an empty or destroyed reference");
     return t;
   }
   T& operator*() const { return *operator->(); }

@@ -1,7 +1,7 @@
 #include "platform/hierarchy_order.h"
 
 #include <algorithm>
-#include <cassert>
+#include "platform/assert.h"
 
 namespace bm {
 
@@ -35,7 +35,7 @@ void HierarchyOrder::rebuild(const Engine& engine) {
       const SceneObject& o = *c->object();
       const ComponentList& list = o.components();
       const auto at = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
-      assert(at != list.end() && o.slot() < rank_.size());
+      BM_ASSERT(at != list.end() && o.slot() < rank_.size(), "a component missing from its type's list");
       const uint64_t key = (static_cast<uint64_t>(rank_[o.slot()]) << 24) | static_cast<uint64_t>(at - list.begin());
       keyed_.push_back({key, Entry{c, kind}});
     }

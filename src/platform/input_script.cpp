@@ -11,13 +11,13 @@ namespace bm {
 
 namespace {
 /// A screen size [width, height], each a whole number of pixels from 1.
-std::pair<int, int> readScreen(const json& v, const std::string& ptr) {
+Result<std::pair<int, int>> readScreen(const json& v, const std::string& ptr) {
   std::optional<long long> w, h;
   if (v.is_array() && v.size() == 2) w = asWholeNumber(v[0]), h = asWholeNumber(v[1]);
   if (!w || !h || *w < 1 || *h < 1 || *w > kMaxScreenSide || *h > kMaxScreenSide)
-    failAt(ptr, "expected [width, height] in pixels, each a whole number from 1 to " + std::to_string(kMaxScreenSide) +
-                    ", got " + jsonTypeName(v));
-  return {static_cast<int>(*w), static_cast<int>(*h)};
+    return errorAt(ptr, "expected [width, height] in pixels, each a whole number from 1 to " +
+                            std::to_string(kMaxScreenSide) + ", got " + jsonTypeName(v));
+  return std::pair{static_cast<int>(*w), static_cast<int>(*h)};
 }
 
 struct ScriptData {
@@ -26,19 +26,23 @@ struct ScriptData {
   std::optional<std::pair<int, int>> screen;
 };
 
-ScriptData readScript(const json& root) {
+Result<ScriptData> readScript(const json& root) {
   std::string ptr = "/";
   if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
-    failAt(ptr, "expected {\"events\": [...]}");
+    return errorAt(ptr, "expected {\"events\": [...]}");
   ScriptData data;
   for (auto it = root.begin(); it != root.end(); ++it) {
     ptr = "/" + escapePointer(it.key());
     if (it.key() == "frames") {
-      data.frames = readWholeNumber(it.value(), 0, kMaxScriptFrames, ptr, "a frame count");
+      Result<long long> frames = wholeNumberAt(it.value(), 0, kMaxScriptFrames, ptr, "a frame count");
+      if (!frames) return frames.error();
+      data.frames = *frames;
     } else if (it.key() == "screen") {
-      data.screen = readScreen(it.value(), ptr);
+      Result<std::pair<int, int>> screen = readScreen(it.value(), ptr);
+      if (!screen) return screen.error();
+      data.screen = *screen;
     } else if (it.key() != "events") {
-      failAt(ptr, "unknown key \"" + it.key() + "\" (a script has events, frames, screen)");
+      return errorAt(ptr, "unknown key \"" + it.key() + "\" (a script has events, frames, screen)");
     }
   }
   const json& ev = root["events"];
@@ -47,11 +51,11 @@ ScriptData readScript(const json& root) {
     std::string base = "/events/" + std::to_string(i);
     ptr = base;
     const json& e = ev[i];
-    if (!e.is_object()) failAt(ptr, "expected an event object, got " + jsonTypeName(e));
+    if (!e.is_object()) return errorAt(ptr, "expected an event object, got " + jsonTypeName(e));
     ScriptEvent out;
     out.where = base;
     std::optional<long long> frame = e.contains("frame") ? asWholeNumber(e["frame"]) : std::nullopt;
-    if (!frame || *frame < 1) failAt(ptr, "an event needs a \"frame\": a whole number from 1");
+    if (!frame || *frame < 1) return errorAt(ptr, "an event needs a \"frame\": a whole number from 1");
     out.frame = static_cast<uint64_t>(*frame);
     for (auto f = e.begin(); f != e.end(); ++f) {
       const std::string& k = f.key();
@@ -64,33 +68,40 @@ ScriptData readScript(const json& root) {
         } else if (std::optional<float> f = asFloat(v); f && *f >= -1.f && *f <= 1.f) {
           out.joystick = *f;
         } else {
-          failAt(ptr, "expected a number from -1 to 1 or null, got " + jsonTypeName(v));
+          return errorAt(ptr, "expected a number from -1 to 1 or null, got " + jsonTypeName(v));
         }
       } else if (k == "pointerHeld" || k == "left" || k == "right") {
-        if (!v.is_boolean()) failAt(ptr, "expected true or false, got " + jsonTypeName(v));
+        if (!v.is_boolean()) return errorAt(ptr, "expected true or false, got " + jsonTypeName(v));
         (k == "pointerHeld" ? out.pointerHeld : k == "left" ? out.keyLeft : out.keyRight) = v.get<bool>();
       } else if (k == "pointer") {
         if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-          failAt(ptr, "expected [x, y] in window pixels, got " + jsonTypeName(v));
-        out.pointer = Vec2{readFloat(v[0], ptr + "/0"), readFloat(v[1], ptr + "/1")};
+          return errorAt(ptr, "expected [x, y] in window pixels, got " + jsonTypeName(v));
+        Result<float> x = floatAt(v[0], ptr + "/0"), y = floatAt(v[1], ptr + "/1");
+        if (!x) return x.error();
+        if (!y) return y.error();
+        out.pointer = Vec2{*x, *y};
       } else if (k == "mouseX") {
-        out.mouseX = readFloat(v, ptr);
+        Result<float> x = floatAt(v, ptr);
+        if (!x) return x.error();
+        out.mouseX = *x;
       } else if (k == "press") {
         if (!v.is_string() || v.get<std::string>().find('.') == std::string::npos)
-          failAt(ptr, "expected the operation of a button, \"Type.Operation\", got " + jsonTypeName(v));
+          return errorAt(ptr, "expected the operation of a button, \"Type.Operation\", got " + jsonTypeName(v));
         out.press = v.get<std::string>();
       } else if (k == "restart") {
-        if (v != true) failAt(ptr, "expected true (restart the level now playing), got " + jsonTypeName(v));
+        if (v != true) return errorAt(ptr, "expected true (restart the level now playing), got " + jsonTypeName(v));
         out.restart = true;
       } else if (k == "dt") {
         std::optional<float> dt = asFloat(v);
-        if (!dt || *dt < 0.f || *dt > 1.f) failAt(ptr, "expected a frame time in seconds from 0 to 1, got " + jsonTypeName(v));
+        if (!dt || *dt < 0.f || *dt > 1.f) return errorAt(ptr, "expected a frame time in seconds from 0 to 1, got " + jsonTypeName(v));
         out.dt = *dt;
       } else if (k == "screen") {
-        out.screen = readScreen(v, ptr);
+        Result<std::pair<int, int>> screen = readScreen(v, ptr);
+        if (!screen) return screen.error();
+        out.screen = *screen;
       } else {
-        failAt(ptr, "unknown key \"" + k +
-                        "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press, restart, dt, screen)");
+        return errorAt(ptr, "unknown key \"" + k +
+                                "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press, restart, dt, screen)");
       }
     }
     events.push_back(std::move(out));
@@ -103,8 +114,8 @@ ScriptData readScript(const json& root) {
 Result<> InputScript::load(const std::string& path) {
   Result<json> root = readJsonFile(path);
   if (!root) return root.error();
-  Result<ScriptData> data = readingFile(path, [&] { return readScript(*root); });
-  if (!data) return data.error();
+  Result<ScriptData> data = readScript(*root);
+  if (!data) return inFile(data.error(), path);
   events_ = std::move(data->events);
   frames_ = data->frames;
   screen_ = data->screen;

@@ -10,8 +10,11 @@
 
 namespace bm {
 
-std::string LoadError::message() const {
-  return printable(place.empty() ? file + ": " + reason : file + ": " + place + ": " + reason);
+std::string Error::message() const {
+  std::string m;
+  for (const std::string* part : {&file, &place})
+    if (!part->empty()) m += *part + ": ";
+  return printable(m + reason);
 }
 
 namespace {
@@ -179,15 +182,15 @@ Result<json> parseJsonText(std::string_view text, const std::string& source) {
   try {
     parsed = json::sax_parse(TrackedChars(text.data(), &reach), TrackedChars(text.data() + text.size(), &reach), &builder);
   } catch (const json::exception& e) {
-    return LoadError{source, "", std::string("malformed JSON: ") + e.what()};
+    return Error{source, "", std::string("malformed JSON: ") + e.what()};
   }
   // The parser takes a NUL byte for the end of the text and would leave whatever follows unread.
   size_t nul = text.find('\0');
   std::optional<ParseProblem> problem = builder.problem;
   if (nul != std::string_view::npos && (parsed || (problem && problem->offset >= nul)))
     problem = ParseProblem{nul, "malformed JSON: a NUL byte, which JSON text never holds"};
-  if (problem) return LoadError{source, lineAndColumn(text, problem->offset), problem->reason};
-  if (!parsed) return LoadError{source, "", "malformed JSON"};
+  if (problem) return Error{source, lineAndColumn(text, problem->offset), problem->reason};
+  if (!parsed) return Error{source, "", "malformed JSON"};
   return std::move(builder.root);
 }
 
@@ -197,22 +200,22 @@ Result<json> readJsonFile(const std::string& path) {
   // as /dev/zero never ends.
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return LoadError{path, "", "cannot open the file"};
-  if (fs::is_directory(status)) return LoadError{path, "", "is a directory"};
-  if (!fs::is_regular_file(status)) return LoadError{path, "", "is not a regular file (a device, a pipe or a socket)"};
+  if (ec || !fs::exists(status)) return Error{path, "", "cannot open the file"};
+  if (fs::is_directory(status)) return Error{path, "", "is a directory"};
+  if (!fs::is_regular_file(status)) return Error{path, "", "is not a regular file (a device, a pipe or a socket)"};
   const std::string tooLarge = "is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MB, the most a data file may hold";
   std::uintmax_t size = fs::file_size(path, ec);
-  if (!ec && size > kMaxDataFileBytes) return LoadError{path, "", tooLarge};
+  if (!ec && size > kMaxDataFileBytes) return Error{path, "", tooLarge};
   std::ifstream in(path, std::ios::binary);
-  if (!in) return LoadError{path, "", "cannot open the file"};
+  if (!in) return Error{path, "", "cannot open the file"};
   // The size is checked again as it is read: the file may have grown since.
   std::string text;
   char chunk[1 << 16];
   while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
     text.append(chunk, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMaxDataFileBytes) return LoadError{path, "", tooLarge};
+    if (text.size() > kMaxDataFileBytes) return Error{path, "", tooLarge};
   }
-  if (in.bad()) return LoadError{path, "", "cannot read the file"};
+  if (in.bad()) return Error{path, "", "cannot read the file"};
   return parseJsonText(text, path);
 }
 
@@ -308,18 +311,24 @@ std::optional<float> asFloat(const json& j) {
   return static_cast<float>(d);
 }
 
-long long readWholeNumber(const json& j, long long lo, long long hi, const std::string& pointer, const char* what) {
+Error inFile(Error e, const std::string& file) {
+  e.file = file;
+  if (e.place.empty()) e.place = "/";
+  return e;
+}
+
+Result<long long> wholeNumberAt(const json& j, long long lo, long long hi, const std::string& pointer, const char* what) {
   std::optional<long long> n = asWholeNumber(j);
   if (!n || *n < lo || *n > hi)
-    failAt(pointer, std::string("expected ") + what + " from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                        ", got " + jsonTypeName(j));
+    return errorAt(pointer, std::string("expected ") + what + " from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                ", got " + jsonTypeName(j));
   return *n;
 }
 
-float readFloat(const json& j, const std::string& pointer) {
-  if (!j.is_number()) failAt(pointer, "expected a number, got " + jsonTypeName(j));
+Result<float> floatAt(const json& j, const std::string& pointer) {
+  if (!j.is_number()) return errorAt(pointer, "expected a number, got " + jsonTypeName(j));
   std::optional<float> f = asFloat(j);
-  if (!f) failAt(pointer, "expected a number within the range of a float (at most 3.4e38 either way), got " + jsonTypeName(j));
+  if (!f) return errorAt(pointer, "expected a number within the range of a float (at most 3.4e38 either way), got " + jsonTypeName(j));
   return *f;
 }
 

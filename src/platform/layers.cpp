@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 
 namespace bm {
@@ -18,7 +19,8 @@ void Layers::clear() {
 }
 
 void Layers::set(int number, const std::string& name) {
-  if (number >= 0 && number < kCount) names_[number] = name;
+  BM_ASSERT(number >= 0 && number < kCount, "naming a layer outside 0-31");
+  names_[number] = name;
 }
 
 int Layers::number(const std::string& name) const {
@@ -34,7 +36,7 @@ const std::string& Layers::name(int number) const {
 }
 
 void Layers::setCollides(int a, int b, bool on) {
-  if (a < 0 || b < 0 || a >= kCount || b >= kCount) return;
+  BM_ASSERT(a >= 0 && b >= 0 && a < kCount && b < kCount, "a collision pair with a layer outside 0-31");
   if (on) {
     matrix_[a] |= 1u << b;
     matrix_[b] |= 1u << a;

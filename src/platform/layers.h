@@ -16,6 +16,7 @@ class Layers {
   static Layers& current();
 
   Layers();
+  /// Names layer `number` (0 to 31, asserted: the project reader checks the numbers it reads).
   void set(int number, const std::string& name);
   /// Layer number of a name, or -1.
   int number(const std::string& name) const;
@@ -25,6 +26,7 @@ class Layers {
 
   /// Row L: bit M set when layers L and M collide and notify each other (symmetric).
   const std::array<uint32_t, kCount>& collisionMatrix() const { return matrix_; }
+  /// Layers `a` and `b` are 0 to 31 (asserted).
   void setCollides(int a, int b, bool on);
   bool collides(int a, int b) const { return (matrix_[a] >> b) & 1u; }
 

@@ -8,6 +8,7 @@
 #include "platform/engine.h"
 #include "platform/fields.h"
 #include "platform/model.h"
+#include "platform/reading.h"
 
 namespace bm {
 namespace {
@@ -159,7 +160,7 @@ class Loader : public LoadContext {
     if (!m.is_object()) fail("expected an object of named materials, got " + jsonTypeName(m));
     for (auto it = m.begin(); it != m.end(); ++it) {
       pointer = "/materials/" + escapePointer(it.key());
-      localMaterials_[it.key()] = parseMaterial(it.key(), it.value(), pointer);
+      localMaterials_[it.key()] = orFail(readMaterial(it.key(), it.value(), pointer));
     }
   }
 
@@ -352,10 +353,9 @@ class Loader : public LoadContext {
           }
         }
         if (c->type().validate) {
-          std::string problem = c->type().validate(*c);
-          if (!problem.empty()) {
+          if (Result<> valid = c->type().validate(*c); !valid) {
             pointer = places_.pointer(where);
-            fail(c->typeName() + " on \"" + o->path() + "\": " + problem);
+            fail(c->typeName() + " on \"" + o->path() + "\": " + valid.error().reason);
           }
         }
       }
@@ -373,7 +373,7 @@ class Loader : public LoadContext {
   bool readVec(const json& j, const char* key, const std::string& ptr, Vec3& out) {
     if (!j.contains(key)) return false;
     pointer = ptr + "/" + key;
-    loadFloats<3>(&out.x, j[key], *this, key == std::string("rotation") ? "Euler angles in degrees" : "a 3-vector");
+    loadFloats(&out.x, 3, j[key], *this, key == std::string("rotation") ? "Euler angles in degrees" : "a 3-vector");
     return true;
   }
 
@@ -396,22 +396,24 @@ class Loader : public LoadContext {
 
 }  // namespace
 
-MaterialRef parseMaterial(const std::string& name, const json& j, const std::string& pointer) {
-  if (!j.is_object()) failAt(pointer, "expected a material object {\"color\": ...}, got " + jsonTypeName(j));
+Result<MaterialRef> readMaterial(const std::string& name, const json& j, const std::string& pointer) {
+  if (!j.is_object()) return errorAt(pointer, "expected a material object {\"color\": ...}, got " + jsonTypeName(j));
   auto m = std::make_shared<Material>();
   m->name = name;
   for (auto it = j.begin(); it != j.end(); ++it) {
     std::string where = pointer + "/" + escapePointer(it.key());
     if (it.key() == "color") {
       if (!parseColor(it.value(), m->color))
-        failAt(where, "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
+        return errorAt(where, "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
     } else if (it.key() == "emission") {
-      m->emission = readFloat(it.value(), where);
+      Result<float> emission = floatAt(it.value(), where);
+      if (!emission) return emission.error();
+      m->emission = *emission;
     } else {
-      failAt(where, "unknown material property \"" + it.key() + "\" (known: color, emission)");
+      return errorAt(where, "unknown material property \"" + it.key() + "\" (known: color, emission)");
     }
   }
-  return m;
+  return MaterialRef(m);
 }
 
 Result<LevelData> readLevelFile(const std::string& path) {
@@ -424,7 +426,7 @@ namespace {
 
 Result<> loadTemplateFor(Engine& engine, const std::string& name, const Loader* outer) {
   if (engine.templates().count(name)) return {};
-  if (!isAssetName(name)) return LoadError{engine.project().resolve(engine.project().templateDir), "", notAssetName(name, "template")};
+  if (!isAssetName(name)) return Error{engine.project().resolve(engine.project().templateDir), "", notAssetName(name, "template")};
   std::string file = engine.project().resolve(engine.project().templateDir + "/" + name + ".json");
   Result<json> read = readJsonFile(file);
   if (!read) return read.error();
@@ -463,7 +465,7 @@ Result<std::shared_ptr<const ModelDef>> loadModel(Engine& engine, const std::str
   auto known = engine.models().find(name);
   if (known != engine.models().end()) return known->second;
   const Project& project = engine.project();
-  if (!isAssetName(name)) return LoadError{project.resolve(project.modelDir), "", notAssetName(name, "model")};
+  if (!isAssetName(name)) return Error{project.resolve(project.modelDir), "", notAssetName(name, "model")};
   Result<ModelDef> read = loadModelFile(project.resolve(project.modelDir + "/" + name + ".json"));
   if (!read) return read.error();
   auto def = std::make_shared<const ModelDef>(std::move(*read));

@@ -1,8 +1,8 @@
 #pragma once
 // Level and template files (JSON). See docs/level-format.md for the format.
 //
-// Every problem with a file is a LoadError ("<file>: <place>: <reason>", see json_file.h);
-// nothing aborts.
+// Every problem with a file is an Error ("<file>: <place>: <reason>", see result.h); nothing
+// aborts.
 #include <memory>
 #include <string>
 
@@ -12,7 +12,6 @@
 namespace bm {
 
 class Engine;
-struct Material;
 
 struct LevelData {
   std::string file;
@@ -29,13 +28,12 @@ Result<> buildLevel(Engine& engine, const LevelData& data);
 /// Loads the named template (from the project's template folder) into the engine's store, once.
 /// A template that fails leaves nothing behind: no prototypes and no entry in the store.
 Result<> loadTemplate(Engine& engine, const std::string& name);
+/// Reads a material description {"color": ..., "emission": ...} found at `pointer` of a level or
+/// project file, or the error at its place (the caller names the file).
+Result<MaterialRef> readMaterial(const std::string& name, const json& j, const std::string& pointer);
 /// Reads the named model (from the project's model folder) into the engine's model store, once;
 /// every later call for that name returns the same definition. A model that cannot be read is
 /// not stored.
 Result<std::shared_ptr<const ModelDef>> loadModel(Engine& engine, const std::string& name);
-
-/// Reads a material description {"color": ..., "emission": ...} found at `pointer` of the file
-/// being read; a mistake raises a LoadFailure at its place.
-std::shared_ptr<Material> parseMaterial(const std::string& name, const json& j, const std::string& pointer);
 
 }  // namespace bm

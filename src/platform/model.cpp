@@ -3,6 +3,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <set>
+#include <utility>
 
 namespace bm {
 
@@ -12,66 +13,64 @@ constexpr std::array<const char*, kPrimitiveCount> kPrimitiveNames = {"box",    
                                                                       "capsule", "plane",  "quad"};
 constexpr std::array<const char*, kPoseCount> kPoseFlags = {"Idle", "Walk", "Shoot", "Die", "DieRight", "Dance"};
 
-// Raises the first problem found while reading a model (parseModel turns it into the result).
-struct Reader {
-  [[noreturn]] void fail(const std::string& pointer, const std::string& what) { failAt(pointer, what); }
-
-  void readVec3(const json& obj, const char* key, const std::string& at, Vec3& out) {
-    auto it = obj.find(key);
-    if (it == obj.end()) return;
-    std::string ptr = at + "/" + key;
-    if (!it->is_array() || it->size() != 3) fail(ptr, "expected an array of 3 numbers");
-    for (size_t i = 0; i < 3; ++i) {
-      const json& v = (*it)[i];
-      if (!v.is_number()) fail(ptr + "/" + std::to_string(i), "expected a number");
-      out[static_cast<int>(i)] = readFloat(v, ptr + "/" + std::to_string(i));
-    }
+/// A 3-vector at `key` of `obj`, when it is there.
+Result<> readVec3(const json& obj, const char* key, const std::string& at, Vec3& out) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return {};
+  std::string ptr = at + "/" + key;
+  if (!it->is_array() || it->size() != 3) return errorAt(ptr, "expected an array of 3 numbers");
+  for (size_t i = 0; i < 3; ++i) {
+    const json& v = (*it)[i];
+    if (!v.is_number()) return errorAt(ptr + "/" + std::to_string(i), "expected a number");
+    Result<float> f = floatAt(v, ptr + "/" + std::to_string(i));
+    if (!f) return f.error();
+    out[static_cast<int>(i)] = *f;
   }
-};
+  return {};
+}
 
-void readPart(Reader& r, const json& p, const std::string& at, ModelDef& model) {
+Result<> readPart(const json& p, const std::string& at, ModelDef& model) {
   static const std::set<std::string> kKeys = {"name",     "primitive", "parent", "position",
                                               "rotation", "offset",    "scale",  "slot"};
-  if (!p.is_object()) r.fail(at, "expected an object");
+  if (!p.is_object()) return errorAt(at, "expected an object");
   for (auto it = p.begin(); it != p.end(); ++it)
-    if (!kKeys.count(it.key())) r.fail(at + "/" + escapePointer(it.key()), "unknown key");
+    if (!kKeys.count(it.key())) return errorAt(at + "/" + escapePointer(it.key()), "unknown key");
 
   ModelPart part;
   auto name = p.find("name");
-  if (name == p.end()) r.fail(at, "missing \"name\"");
-  if (!name->is_string() || name->get<std::string>().empty())
-    r.fail(at + "/name", "expected a non-empty string");
+  if (name == p.end()) return errorAt(at, "missing \"name\"");
+  if (!name->is_string() || name->get<std::string>().empty()) return errorAt(at + "/name", "expected a non-empty string");
   part.name = name->get<std::string>();
-  if (model.findPart(part.name) >= 0) r.fail(at + "/name", "duplicate part name \"" + part.name + "\"");
+  if (model.findPart(part.name) >= 0) return errorAt(at + "/name", "duplicate part name \"" + part.name + "\"");
 
   auto prim = p.find("primitive");
-  if (prim == p.end()) r.fail(at, "missing \"primitive\"");
+  if (prim == p.end()) return errorAt(at, "missing \"primitive\"");
   std::optional<Primitive> kind;
   if (prim->is_string()) kind = primitiveFromName(prim->get<std::string>());
-  if (!kind) r.fail(at + "/primitive", "expected one of box, sphere, cylinder, capsule, plane, quad");
+  if (!kind) return errorAt(at + "/primitive", "expected one of box, sphere, cylinder, capsule, plane, quad");
   part.primitive = *kind;
 
   auto parent = p.find("parent");
   if (parent != p.end() && !parent->is_null()) {
-    if (!parent->is_string()) r.fail(at + "/parent", "expected a part name");
+    if (!parent->is_string()) return errorAt(at + "/parent", "expected a part name");
     part.parent = model.findPart(parent->get<std::string>());
     if (part.parent < 0)
-      r.fail(at + "/parent", "no earlier part is named \"" + parent->get<std::string>() +
-                                        "\" (parents must come before their children)");
+      return errorAt(at + "/parent", "no earlier part is named \"" + parent->get<std::string>() +
+                                         "\" (parents must come before their children)");
   }
 
-  r.readVec3(p, "position", at, part.position);
-  r.readVec3(p, "rotation", at, part.rotation);
-  r.readVec3(p, "offset", at, part.offset);
-  r.readVec3(p, "scale", at, part.scale);
+  for (auto [key, out] : {std::pair{"position", &part.position}, std::pair{"rotation", &part.rotation},
+                          std::pair{"offset", &part.offset}, std::pair{"scale", &part.scale}})
+    if (Result<> read = readVec3(p, key, at, *out); !read) return read;
 
   auto slot = p.find("slot");
   if (slot != p.end()) {
     if (!slot->is_number_integer() || slot->get<long long>() < 0 || slot->get<long long>() >= kMaxMaterialSlots)
-      r.fail(at + "/slot", "expected an integer from 0 to " + std::to_string(kMaxMaterialSlots - 1));
+      return errorAt(at + "/slot", "expected an integer from 0 to " + std::to_string(kMaxMaterialSlots - 1));
     part.slot = slot->get<int>();
   }
   model.parts.push_back(std::move(part));
+  return {};
 }
 
 }  // namespace
@@ -99,33 +98,36 @@ int ModelDef::slotCount() const {
 }
 
 namespace {
-ModelDef readModel(Reader& r, const json& doc) {
+Result<ModelDef> readModel(const json& doc) {
   ModelDef model;
-  if (!doc.is_object()) r.fail("", "expected an object");
+  if (!doc.is_object()) return errorAt("", "expected an object");
   static const std::set<std::string> kKeys = {"name", "description", "slots", "parts"};
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (!kKeys.count(it.key())) r.fail("/" + escapePointer(it.key()), "unknown key");
+    if (!kKeys.count(it.key())) return errorAt("/" + escapePointer(it.key()), "unknown key");
 
   auto name = doc.find("name");
   if (name == doc.end() || !name->is_string() || name->get<std::string>().empty())
-    r.fail("/name", "expected the model's name as a non-empty string");
+    return errorAt("/name", "expected the model's name as a non-empty string");
   model.name = name->get<std::string>();
 
   // "slots" only names the slots for the reader of the file; it is checked, not used.
   auto slots = doc.find("slots");
   if (slots != doc.end() && (!slots->is_array() || slots->size() > static_cast<size_t>(kMaxMaterialSlots)))
-    r.fail("/slots", "expected an array of at most " + std::to_string(kMaxMaterialSlots) + " slot names");
+    return errorAt("/slots", "expected an array of at most " + std::to_string(kMaxMaterialSlots) + " slot names");
 
   auto parts = doc.find("parts");
-  if (parts == doc.end() || !parts->is_array() || parts->empty()) r.fail("/parts", "expected a non-empty array of parts");
-  for (size_t i = 0; i < parts->size(); ++i) readPart(r, (*parts)[i], "/parts/" + std::to_string(i), model);
+  if (parts == doc.end() || !parts->is_array() || parts->empty())
+    return errorAt("/parts", "expected a non-empty array of parts");
+  for (size_t i = 0; i < parts->size(); ++i)
+    if (Result<> part = readPart((*parts)[i], "/parts/" + std::to_string(i), model); !part) return part.error();
   return model;
 }
 
 Result<ModelDef> modelFromJson(const Result<json>& doc, const std::string& source) {
   if (!doc) return doc.error();
-  Reader r;
-  return readingFile(source, [&] { return readModel(r, *doc); });
+  Result<ModelDef> model = readModel(*doc);
+  if (!model) return inFile(model.error(), source);
+  return model;
 }
 }  // namespace
 

@@ -1,12 +1,12 @@
 #include "platform/object.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <new>
 #include <span>
 
+#include "platform/assert.h"
 #include "platform/engine.h"
 #include "platform/pool.h"
 
@@ -32,7 +32,8 @@ SceneObject::~SceneObject() {
 std::string SceneObject::uniqueName() const { return name() + "#" + std::to_string(serial_); }
 
 void SceneObject::setLayer(int l) {
-  l = (l < 0 || l > 31) ? 0 : l;
+  // Level files are checked for their layer numbers as they load: a wrong one here is the code's.
+  BM_ASSERT(l >= 0 && l < Layers::kCount, "a layer number outside 0-31");
   if (l == layer_) return;
   layer_ = static_cast<uint8_t>(l);
   engine_->noteLayerChange();
@@ -167,8 +168,9 @@ Vec3 SceneObject::inverseTransformPoint(const Vec3& world) const {
 // ---- hierarchy -----------------------------------------------------------------------------
 
 void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
-  if (newParent == parent_ || newParent == this) return;
-  if (newParent && newParent->isDescendantOf(this)) return;  // would make a cycle
+  BM_ASSERT(newParent != this, "an object made its own parent");
+  BM_ASSERT(!newParent || !newParent->isDescendantOf(this), "an object made a child of its own descendant (a cycle)");
+  if (newParent == parent_) return;
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossyScale();

@@ -50,6 +50,7 @@ class SceneObject : public EngineObject {
   void setTag(std::string_view t) { tag_ = SharedString::interned(t); }
   bool compareTag(std::string_view t) const { return tag_.str() == t; }
   int layer() const { return layer_; }
+  /// `l` from 0 to 31 (asserted).
   void setLayer(int l);
 
   // --- activity
@@ -122,7 +123,8 @@ class SceneObject : public EngineObject {
 
   // --- hierarchy
   SceneObject* parent() const { return parent_; }
-  /// Re-parents; by default keeps the world position, rotation and (roughly) scale.
+  /// Re-parents; by default keeps the world position, rotation and (roughly) scale. The new
+  /// parent is never this object nor one of its descendants (asserted).
   void setParent(SceneObject* newParent, bool keepWorld = true);
   int childCount() const { return static_cast<int>(children_.size()); }
   SceneObject* child(int i) const { return children_[static_cast<size_t>(i)]; }

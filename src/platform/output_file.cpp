@@ -11,7 +11,7 @@ Result<> writeOutputFile(const std::string& path, std::string_view bytes) {
   auto failed = [&](int err) {
     std::string reason = "cannot write the file";
     if (err != 0) reason += std::string(" (") + std::strerror(err) + ")";
-    return LoadError{toStdout ? "standard output" : path, "", reason};
+    return Error{toStdout ? "standard output" : path, "", reason};
   };
   errno = 0;
   std::FILE* f = toStdout ? stdout : std::fopen(path.c_str(), "wb");

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <functional>
 #include <new>
 #include <vector>
+
+#include "platform/assert.h"
 
 namespace bm {
 
@@ -72,7 +73,7 @@ std::array<SizeClass, kLargest / kGranule>& classes() {
 // carved one after another from chunks that start on a line, so a class whose size is a
 // multiple of a line keeps every block on one.
 std::size_t blockSize(std::size_t size, std::size_t align) {
-  assert(align == kGranule || align == kLine);
+  BM_ASSERT(align == kGranule || align == kLine, "an alignment the pool does not hand out");
   return (size + align - 1) / align * align;
 }
 

@@ -13,61 +13,63 @@ std::string Project::resolve(const std::string& relative) const {
 
 namespace {
 /// Reads the project from its parsed file; the layer table and tags go to `table`.
-Project readProject(const std::string& path, const json& root, Layers& table) {
+Result<Project> readProject(const std::string& path, const json& root, Layers& table) {
   Project p;
   p.file = path;
   auto slash = path.find_last_of('/');
   p.contentDir = slash == std::string::npos ? "." : path.substr(0, slash);
   std::string ptr;
-  if (!root.is_object()) failAt(ptr, "expected a project object, got " + jsonTypeName(root));
+  if (!root.is_object()) return errorAt(ptr, "expected a project object, got " + jsonTypeName(root));
   for (auto it = root.begin(); it != root.end(); ++it) {
     const std::string& k = it.key();
     const json& v = it.value();
     ptr = "/" + escapePointer(k);
     if (k == "levels") {
-      if (!v.is_array() || v.empty()) failAt(ptr, "expected a non-empty list of level files");
+      if (!v.is_array() || v.empty()) return errorAt(ptr, "expected a non-empty list of level files");
       for (size_t i = 0; i < v.size(); ++i) {
         ptr = "/levels/" + std::to_string(i);
-        if (!v[i].is_string()) failAt(ptr, "expected a level file path, got " + jsonTypeName(v[i]));
+        if (!v[i].is_string()) return errorAt(ptr, "expected a level file path, got " + jsonTypeName(v[i]));
         p.levels.push_back(v[i].get<std::string>());
       }
     } else if (k == "templates" || k == "models") {
-      if (!v.is_string()) failAt(ptr, "expected a folder, got " + jsonTypeName(v));
+      if (!v.is_string()) return errorAt(ptr, "expected a folder, got " + jsonTypeName(v));
       (k == "templates" ? p.templateDir : p.modelDir) = v.get<std::string>();
     } else if (k == "layers") {
-      if (!v.is_object()) failAt(ptr, "expected an object of layer names and numbers");
+      if (!v.is_object()) return errorAt(ptr, "expected an object of layer names and numbers");
       for (auto l = v.begin(); l != v.end(); ++l) {
         ptr = "/layers/" + escapePointer(l.key());
-        int n = static_cast<int>(readWholeNumber(l.value(), 0, 31, ptr, "a layer number"));
+        Result<long long> number = wholeNumberAt(l.value(), 0, 31, ptr, "a layer number");
+        if (!number) return number.error();
+        const int n = static_cast<int>(*number);
         if (!table.name(n).empty() && table.name(n) != l.key() && n != 0)
-          failAt(ptr, "layer " + std::to_string(n) + " is already named \"" + table.name(n) + "\"");
+          return errorAt(ptr, "layer " + std::to_string(n) + " is already named \"" + table.name(n) + "\"");
         table.set(n, l.key());
       }
     } else if (k == "tags") {
-      if (!v.is_array()) failAt(ptr, "expected a list of tags");
+      if (!v.is_array()) return errorAt(ptr, "expected a list of tags");
       for (size_t i = 0; i < v.size(); ++i) {
         ptr = "/tags/" + std::to_string(i);
-        if (!v[i].is_string()) failAt(ptr, "expected a tag, got " + jsonTypeName(v[i]));
+        if (!v[i].is_string()) return errorAt(ptr, "expected a tag, got " + jsonTypeName(v[i]));
         if (!table.hasTag(v[i].get<std::string>())) table.tags.push_back(v[i].get<std::string>());
       }
     } else if (k == "ignoreCollisions") {
       // Pairs of layers that never collide nor notify each other.
-      if (!v.is_array()) failAt(ptr, "expected a list of [layer, layer] pairs");
+      if (!v.is_array()) return errorAt(ptr, "expected a list of [layer, layer] pairs");
       for (size_t i = 0; i < v.size(); ++i) {
         ptr = "/ignoreCollisions/" + std::to_string(i);
         const json& pr = v[i];
         if (!pr.is_array() || pr.size() != 2 || !pr[0].is_string() || !pr[1].is_string())
-          failAt(ptr, "expected a pair of layer names");
+          return errorAt(ptr, "expected a pair of layer names");
       }  // names are resolved once every layer is known
     } else if (k == "materials") {
-      if (!v.is_object()) failAt(ptr, "expected an object of named materials");
+      if (!v.is_object()) return errorAt(ptr, "expected an object of named materials");
     } else {
-      failAt(ptr, "unknown key \"" + k + "\" (a project has levels, templates, models, layers, tags, ignoreCollisions, materials)");
+      return errorAt(ptr, "unknown key \"" + k + "\" (a project has levels, templates, models, layers, tags, ignoreCollisions, materials)");
     }
   }
   if (p.levels.empty()) {
     ptr = "/levels";
-    failAt(ptr, "the project needs a list of level files");
+    return errorAt(ptr, "the project needs a list of level files");
   }
   if (root.contains("ignoreCollisions")) {
     const json& v = root["ignoreCollisions"];
@@ -75,7 +77,7 @@ Project readProject(const std::string& path, const json& root, Layers& table) {
       for (int s = 0; s < 2; ++s) {
         ptr = "/ignoreCollisions/" + std::to_string(i) + "/" + std::to_string(s);
         if (table.number(v[i][s].get<std::string>()) < 0)
-          failAt(ptr, "no layer named \"" + v[i][s].get<std::string>() + "\"");
+          return errorAt(ptr, "no layer named \"" + v[i][s].get<std::string>() + "\"");
       }
       table.setCollides(table.number(v[i][0].get<std::string>()), table.number(v[i][1].get<std::string>()), false);
     }
@@ -83,7 +85,9 @@ Project readProject(const std::string& path, const json& root, Layers& table) {
   if (root.contains("materials")) {
     const json& v = root["materials"];
     for (auto it = v.begin(); it != v.end(); ++it) {
-      p.materials[it.key()] = parseMaterial(it.key(), it.value(), "/materials/" + escapePointer(it.key()));
+      Result<MaterialRef> material = readMaterial(it.key(), it.value(), "/materials/" + escapePointer(it.key()));
+      if (!material) return material.error();
+      p.materials[it.key()] = std::move(*material);
     }
   }
   return p;
@@ -94,8 +98,8 @@ Result<> loadProject(const std::string& path, Project& out) {
   Result<json> read = readJsonFile(path);
   if (!read) return read.error();
   Layers table;
-  Result<Project> project = readingFile(path, [&] { return readProject(path, *read, table); });
-  if (!project) return project.error();
+  Result<Project> project = readProject(path, *read, table);
+  if (!project) return inFile(project.error(), path);
   out = std::move(*project);
   out.layers = std::move(table);
   return {};

@@ -28,12 +28,12 @@ Material* MeshRenderer::ownMaterial(size_t i) {
 
 // A renderer without a model would draw nothing at all: a level that forgets the model (or a
 // template that leaves it for overrides that never come) is told so instead.
-std::string MeshRenderer::check() const { return model ? "" : "needs a model"; }
+Result<> MeshRenderer::check() const { return model ? Result<>() : refusal("needs a model"); }
 
-std::string LineRenderer::check() const {
+Result<> LineRenderer::check() const {
   if (positions.size() > kMaxPositions)
-    return "has " + std::to_string(positions.size()) + " positions; a line has at most " + std::to_string(kMaxPositions);
-  return "";
+    return refusal("has " + std::to_string(positions.size()) + " positions; a line has at most " + std::to_string(kMaxPositions));
+  return {};
 }
 
 void LineRenderer::SetPosition(int i, const Vec3& p) {
@@ -53,9 +53,9 @@ std::optional<float> Effect::burstAge(double now) const {
   return static_cast<float>(age);
 }
 
-std::string Effect::check() const {
-  if (lifetime <= 0.f) return "lifetime must be above 0";
-  return "";
+Result<> Effect::check() const {
+  if (lifetime <= 0.f) return refusal("lifetime must be above 0");
+  return {};
 }
 
 Camera* Camera::main() {
@@ -71,9 +71,9 @@ Camera* Camera::main() {
   return tagged ? tagged : first;
 }
 
-std::string Camera::check() const {
-  if (!(farClip > nearClip)) return "farClip must lie beyond nearClip";
-  return "";
+Result<> Camera::check() const {
+  if (!(farClip > nearClip)) return refusal("farClip must lie beyond nearClip");
+  return {};
 }
 
 }  // namespace bm

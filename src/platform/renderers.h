@@ -31,7 +31,7 @@ class MeshRenderer : public Component {
     f.validate(&MeshRenderer::check);
   }
   static void describe(FieldList<MeshRenderer>& f) { describeInto(f); }
-  std::string check() const;
+  Result<> check() const;
 
   bool castShadows = true;
 
@@ -64,7 +64,7 @@ class LineRenderer : public Component {
   /// The most positions a level may give a line.
   static constexpr size_t kMaxPositions = 10000;
   /// At most kMaxPositions positions.
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<LineRenderer>& f) {
     f.field("positions", &LineRenderer::positions).field("startWidth", &LineRenderer::startWidth, atLeast(0))
         .field("endWidth", &LineRenderer::endWidth, atLeast(0)).field("color", &LineRenderer::color)
@@ -104,7 +104,7 @@ class Effect : public Component {
   /// Seconds into the burst that shows at scaled time `now`, in [0, lifetime); nothing once a
   /// burst that does not loop is over.
   std::optional<float> burstAge(double now) const;
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<Effect>& f) {
     f.field("style", &Effect::style).field("color", &Effect::color).field("count", &Effect::count, inRange(0, kMaxCount))
         .field("speed", &Effect::speed, atLeast(0)).field("size", &Effect::size, atLeast(0)).field("lifetime", &Effect::lifetime)
@@ -123,7 +123,7 @@ class Camera : public Component {
   Vec4 clearColor{0.55f, 0.8f, 1.f, 1.f};
   static Camera* main();
   /// farClip beyond nearClip.
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<Camera>& f) {
     f.field("fieldOfView", &Camera::fieldOfView, above(0, 179)).field("nearClip", &Camera::nearClip, above(0))
         .field("farClip", &Camera::farClip, above(0)).field("clearColor", &Camera::clearColor).validate(&Camera::check);

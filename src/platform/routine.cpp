@@ -1,10 +1,10 @@
 #include "platform/routine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <exception>
 
+#include "platform/assert.h"
 #include "platform/component.h"
 #include "platform/object.h"
 #include "platform/prefetch.h"
@@ -133,7 +133,7 @@ void RoutineScheduler::afterStep(const std::shared_ptr<RoutineState>& s) {
     }
     case WaitKind::None:
       // await_transform lets only our waits through, and each of them records its kind.
-      assert(false && "a timed routine suspended without one of the scheduler's waits");
+      BM_ASSERT(false, "a timed routine suspended without one of the scheduler's waits");
       break;
   }
 }
@@ -202,7 +202,7 @@ void RoutineScheduler::endRoutinesOfBody(Component& body) {
   body.routineLists_->bodies.clear();
   for (auto& s : list) {
     // A step that is running now would go on inside the freed body after this returns.
-    assert(!s->running && "a component was destroyed from inside a step of its own routine");
+    BM_ASSERT(!s->running, "a component was destroyed from inside a step of its own routine");
     if (s->started) {
       stop(s.get());
     } else {

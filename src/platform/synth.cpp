@@ -1,10 +1,11 @@
 #include "platform/synth.h"
 
 #include <algorithm>
-#include <cassert>
 #include <iterator>
 #include <cmath>
 #include <functional>
+
+#include "platform/assert.h"
 
 namespace bm {
 
@@ -409,16 +410,16 @@ const std::vector<std::string_view>& gameClipNames() {
   return names;
 }
 
-std::string checkGameClip(std::string_view name) {
-  if (name.empty()) return "";
+Result<> checkGameClip(std::string_view name) {
+  if (name.empty()) return {};
   for (std::string_view known : kClipNames)
-    if (known == name) return "";
+    if (known == name) return {};
   std::string list;
   for (std::string_view known : kClipNames) {
     if (!list.empty()) list += ", ";
     list += known;
   }
-  return "no clip named \"" + std::string(name) + "\"; the game's clips are " + list;
+  return refusal("no clip named \"" + std::string(name) + "\"; the game's clips are " + list);
 }
 
 std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {
@@ -442,8 +443,8 @@ std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {
   clips.push_back(robotLeap(leapNoise));
   clips.push_back(tankWreck(wreckNoise));
   clips.push_back(barrierBurst(burstNoise));
-  assert(clips.size() == std::size(kClipNames));
-  for (size_t i = 0; i < clips.size(); ++i) assert(clips[i].name == kClipNames[i]);
+  BM_ASSERT(clips.size() == std::size(kClipNames), "a clip made without a name in the list, or a name without its clip");
+  for (size_t i = 0; i < clips.size(); ++i) BM_ASSERT(clips[i].name == kClipNames[i], "the clips are made in another order than their names are listed");
   return clips;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace bm {
 
 struct AudioClip {
@@ -34,8 +36,8 @@ std::vector<AudioClip> synthesizeGameClips(uint32_t seed = 1);
 /// The names of the clips that synthesizeGameClips makes, in its order, without making them
 /// (for checking level data).
 const std::vector<std::string_view>& gameClipNames();
-/// "" when `name` is empty or one of gameClipNames(); otherwise the reason, listing the names.
-std::string checkGameClip(std::string_view name);
+/// Success when `name` is empty or one of gameClipNames(); otherwise the reason, listing the names.
+Result<> checkGameClip(std::string_view name);
 
 /// The clip called `name`, or nullptr.
 const AudioClip* findClip(const std::vector<AudioClip>& clips, std::string_view name);

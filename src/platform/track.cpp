@@ -29,19 +29,19 @@ const PathData& TrackPath::path() const {
 
 void TrackPath::Rebuild() { built_ = false; }
 
-std::string TrackPath::check() const {
-  if (points.size() < 2) return "needs at least 2 points";
-  if (spacing <= 0.f) return "spacing must be above 0";
+Result<> TrackPath::check() const {
+  if (points.size() < 2) return refusal("needs at least 2 points");
+  if (spacing <= 0.f) return refusal("spacing must be above 0");
   // Built apart from the cached path: the object may still move before the level starts.
   PathData trial;
   trial.build(worldPoints(), closed, spacing);
   if (trial.length() < kMinTrackLength) {
     char length[32];
     std::snprintf(length, sizeof length, "%.3g", static_cast<double>(trial.length()));
-    return std::string("the track is ") + length + " units long; a track needs at least " +
-           std::to_string(static_cast<int>(kMinTrackLength)) + " unit";
+    return refusal(std::string("the track is ") + length + " units long; a track needs at least " +
+           std::to_string(static_cast<int>(kMinTrackLength)) + " unit");
   }
-  return "";
+  return {};
 }
 
 }  // namespace bm

@@ -40,7 +40,7 @@ class TrackPath : public Component {
     path().poseAtDistance(d, rule, point, rotation);
   }
   /// At least 2 points, a positive spacing and a length of at least kMinTrackLength.
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<TrackPath>& f) {
     f.field("points", &TrackPath::points).field("closed", &TrackPath::closed).field("spacing", &TrackPath::spacing)
         .field("roadWidth", &TrackPath::roadWidth, atLeast(0)).field("roadColor", &TrackPath::roadColor)

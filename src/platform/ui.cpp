@@ -57,12 +57,12 @@ ScreenRect UiRect::screenRect() const {
   return r;
 }
 
-std::string UiRect::check() const {
+Result<> UiRect::check() const {
   for (int i = 0; i < 2; ++i) {
-    if (anchorMin[i] > anchorMax[i]) return "anchorMin must not lie beyond anchorMax";
-    if (anchorMin[i] == anchorMax[i] && size[i] < 0.f) return "size must be at least 0 where the anchors meet";
+    if (anchorMin[i] > anchorMax[i]) return refusal("anchorMin must not lie beyond anchorMax");
+    if (anchorMin[i] == anchorMax[i] && size[i] < 0.f) return refusal("size must be at least 0 where the anchors meet");
   }
-  return "";
+  return {};
 }
 
 Vec2 WorldImage::worldSize() const {
@@ -70,9 +70,9 @@ Vec2 WorldImage::worldSize() const {
   return {size.x * s.x, size.y * s.y};
 }
 
-std::string WorldImage::check() const {
-  if (size.x < 0.f || size.y < 0.f) return "size must be at least 0 in both directions";
-  return "";
+Result<> WorldImage::check() const {
+  if (size.x < 0.f || size.y < 0.f) return refusal("size must be at least 0 in both directions");
+  return {};
 }
 
 bool UiButton::Click() {
@@ -85,18 +85,18 @@ bool UiButton::Click() {
   return false;
 }
 
-std::string UiButton::check() const {
-  if (!target) return "";  // reported as a missing required reference
+Result<> UiButton::check() const {
+  if (!target) return {};  // reported as a missing required reference
   auto dot = operation.find('.');
-  if (dot == std::string::npos) return "operation \"" + operation + "\" must be written Type.Operation";
+  if (dot == std::string::npos) return refusal("operation \"" + operation + "\" must be written Type.Operation");
   std::string type = operation.substr(0, dot);
   std::string op = operation.substr(dot + 1);
   for (auto& c : target->components())
     if (c->typeName() == type) {
-      if (!c->type().operation(op)) return type + " has no public operation \"" + op + "\"";
-      return "";
+      if (!c->type().operation(op)) return refusal(type + " has no public operation \"" + op + "\"");
+      return {};
     }
-  return "target \"" + target->path() + "\" has no " + type;
+  return refusal("target \"" + target->path() + "\" has no " + type);
 }
 
 float FloatingJoystick::Horizontal() const {

@@ -50,7 +50,7 @@ class UiRect : public Component {
   ScreenRect screenRect() const;
   /// A size of at least 0 in each direction where the anchors meet (where they are apart, a
   /// negative size insets the rectangle from its anchors) and anchorMin not beyond anchorMax.
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<UiRect>& f) {
     f.field("anchorMin", &UiRect::anchorMin, inRange(0, 1)).field("anchorMax", &UiRect::anchorMax, inRange(0, 1))
         .field("pivot", &UiRect::pivot, inRange(0, 1)).field("anchoredPosition", &UiRect::anchoredPosition)
@@ -120,7 +120,7 @@ class WorldImage : public Component {
 
   /// Width and height in world units: size times the object's world scale in x and y.
   Vec2 worldSize() const;
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<WorldImage>& f) {
     f.field("sprite", &WorldImage::sprite).field("color", &WorldImage::color).field("size", &WorldImage::size)
         .field("faceCamera", &WorldImage::faceCamera).validate(&WorldImage::check);
@@ -137,7 +137,7 @@ class UiButton : public Component {
 
   /// Calls the bound operation; false if not interactable or inactive.
   bool Click();
-  std::string check() const;
+  Result<> check() const;
   static void describe(FieldList<UiButton>& f) {
     f.field("target", &UiButton::target, kRequired).field("operation", &UiButton::operation)
         .field("interactable", &UiButton::interactable).validate(&UiButton::check);

@@ -32,11 +32,11 @@ void CameraController::describe(FieldList<CameraController>& f) {
       .validate(&CameraController::check);
 }
 
-std::string CameraController::check() const {
+Result<> CameraController::check() const {
   const SceneObject* p = player;
   if (p && p->childCount() == 0)
-    return "player \"" + p->path() + "\" has no child: its child 0 is the point the camera looks at";
-  return "";
+    return refusal("player \"" + p->path() + "\" has no child: its child 0 is the point the camera looks at");
+  return {};
 }
 
 SceneObject* CameraController::lookAtPoint() const {

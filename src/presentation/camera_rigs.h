@@ -49,7 +49,7 @@ class CameraController : public Component {
 
   static void describe(FieldList<CameraController>& f);
   /// A player that is set has a child to look at.
-  std::string check() const;
+  Result<> check() const;
 
   void onStart() override;
   void onLateUpdate() override;

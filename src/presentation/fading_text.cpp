@@ -21,10 +21,10 @@ void FadingText::describe(FieldList<FadingText>& f) {
       .validate(&FadingText::check);
 }
 
-std::string FadingText::check() const {
-  if (!object()->getComponent<UiText>()) return "needs a UiText on its own object (the label it fades)";
-  if (!object()->getComponent<UiRect>()) return "needs a UiRect on its own object (the label's place)";
-  return "";
+Result<> FadingText::check() const {
+  if (!object()->getComponent<UiText>()) return refusal("needs a UiText on its own object (the label it fades)");
+  if (!object()->getComponent<UiRect>()) return refusal("needs a UiRect on its own object (the label's place)");
+  return {};
 }
 
 void FadingText::onCreate() {

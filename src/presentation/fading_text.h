@@ -32,7 +32,7 @@ class FadingText : public Component {
 
   static void describe(FieldList<FadingText>& f);
   /// The object carries the label: a UiText and a UiRect.
-  std::string check() const;
+  Result<> check() const;
 
   void onCreate() override;
   void onEnable() override;

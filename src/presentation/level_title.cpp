@@ -11,8 +11,9 @@ std::string levelTitle(int index, const std::string& name) {
   return name.empty() ? title : title + ": " + name;
 }
 
-std::string LevelTitle::check() const {
-  return object()->getComponent<UiText>() ? "" : "needs a UiText on its own object (the label it names the level on)";
+Result<> LevelTitle::check() const {
+  if (!object()->getComponent<UiText>()) return refusal("needs a UiText on its own object (the label it names the level on)");
+  return {};
 }
 
 void LevelTitle::onCreate() {

@@ -15,7 +15,7 @@ class LevelTitle : public Component {
   static constexpr const char* kTypeName = "LevelTitle";
   static void describe(FieldList<LevelTitle>& f) { f.validate(&LevelTitle::check); }
   /// The object carries the label: a UiText.
-  std::string check() const;
+  Result<> check() const;
   void onCreate() override;
 };
 

@@ -58,9 +58,9 @@ void ChaseCameraFit::describe(FieldList<ChaseCameraFit>& f) {
       .validate(&ChaseCameraFit::check);
 }
 
-std::string ChaseCameraFit::check() const {
-  if (minScale > maxScale) return "minScale must not be above maxScale";
-  return "";
+Result<> ChaseCameraFit::check() const {
+  if (minScale > maxScale) return refusal("minScale must not be above maxScale");
+  return {};
 }
 
 void ChaseCameraFit::onStart() {

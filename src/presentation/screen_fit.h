@@ -56,7 +56,7 @@ class ChaseCameraFit : public Component {
   float scale = 1.f;  // the scale applied (1 until it has run)
 
   static void describe(FieldList<ChaseCameraFit>& f);
-  std::string check() const;
+  Result<> check() const;
 
   void onStart() override;
 };

@@ -1,8 +1,8 @@
 #include "units/single_robot_controller.h"
 
-#include <cassert>
 #include <cmath>
 
+#include "platform/assert.h"
 #include "army/player_robot.h"
 #include "army/row_robot_controller.h"
 #include "enemies/soldier.h"
@@ -209,7 +209,7 @@ Routine SingleRobotController::DieRoutine() {
 }
 
 void SingleRobotController::Explode(SceneObject* mine) {
-  assert(mine && "a blast needs a centre");
+  BM_ASSERT(mine, "a blast needs a centre");
   if (explodeCo || jump || jumped) return;
   stopGlide();
   explodeCo = ExplodeRoutine(mine);

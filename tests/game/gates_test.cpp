@@ -341,6 +341,47 @@ TEST_F(GatesTest, LevelErrorsOfAGate) {
   }
 }
 
+// Growth moves robots under a row's slot holder; a level that would have a robot moved under
+// itself (or under its own child) is refused as it loads, with the place and the reason.
+TEST_F(GatesTest, LevelErrorsOfRobotsMovedIntoRows) {
+  using Edit = std::function<void(nlohmann::json&)>;
+  const nlohmann::json row = {{"name", "Row"}, {"components", {{{"type", "RowRobotController"}}}}};
+  const nlohmann::json robot = {{"type", "SingleRobotController"}};
+  struct Case {
+    const char* name;
+    Edit edit;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a stock robot that is no robot", [](nlohmann::json& l) { setGate(l, "Wall/Left Gate", {{"robots", {"Wall"}}}); },
+       "IncreaserDecreaser on \"Wall/Left Gate\": robots[0] (Wall) has no SingleRobotController"},
+      {"a row inside a robot's tree", [&](nlohmann::json& l) { levelObject(l, "Wall")["children"].push_back(row); },
+       "RowRobotController on \"Wall/Row\": a row of the army stands at the top of the scene, not under \"Wall\""},
+      {"a row that is a robot",
+       [&](nlohmann::json& l) {
+         nlohmann::json r = row;
+         r["components"].push_back(robot);
+         l["objects"].push_back(r);
+       },
+       "a row cannot be a robot"},
+      {"a robot as a row's slot holder",
+       [&](nlohmann::json& l) {
+         nlohmann::json r = row;
+         r["children"] = {{{"name", "Slots"}, {"components", {robot}}}};
+         l["objects"].push_back(r);
+       },
+       "the row's slot holder \"Row/Slots\" cannot be a robot"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Result<> loaded = loadGates(c.edit);
+    ASSERT_FALSE(loaded);
+    const std::string m = loaded.message();
+    EXPECT_NE(m.find("gates_level.json: /objects/"), std::string::npos) << m;
+    EXPECT_NE(m.find(c.reason), std::string::npos) << m;
+  }
+}
+
 // ---- stray robots ----------------------------------------------------------------------------------
 
 class StraysTest : public GatesTest {

@@ -397,7 +397,7 @@ TEST_F(PhysicsTest, OnlyASolidPartOfASimulatedBodyIsRefused) {
     SceneObject* root = makeBody("Root", c.root, {0, 0, 0});
     SceneObject* part = make("Part", c.part, {0, 0, 0}, 0, root);
     const Collider& col = *part->getComponent<Collider>();
-    std::string problem = col.type().validate(col);
+    std::string problem = col.type().validate(col).message();
     EXPECT_EQ(!problem.empty(), c.refused) << problem;
     if (c.refused) {
       EXPECT_NE(problem.find("\"Root\""), std::string::npos) << problem;

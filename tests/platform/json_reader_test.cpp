@@ -95,7 +95,25 @@ TEST(JsonReader, PrintableEscapesWhatIsNotUtf8) {
       {std::string("a\0b", 3), "a\\x00b"},
   };
   for (const PrintableCase& c : cases) EXPECT_EQ(printable(c.in), c.out) << c.in;
-  EXPECT_EQ((LoadError{"d\xFF.json", "/a", "why"}.message()), "d\\xFF.json: /a: why");
+}
+
+// An error leaves out what it does not know: a window that will not open has no file, a file
+// that cannot be opened has no place in it.
+TEST(JsonReader, ErrorMessageNamesWhatItKnows) {
+  struct Case {
+    Error error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"d\xFF.json", "/a", "why"}, "d\\xFF.json: /a: why"},
+      {{"level.json", "", "cannot open the file"}, "level.json: cannot open the file"},
+      {{"", "--size", "expected WxH"}, "--size: expected WxH"},
+      {refusal("no display: DISPLAY and WAYLAND_DISPLAY are not set"), "no display: DISPLAY and WAYLAND_DISPLAY are not set"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.error.message(), c.message);
+  Result<int> failed = refusal("bad\x01");
+  EXPECT_EQ(failed.message(), "bad\\x01");
+  EXPECT_EQ(Result<int>(3).message(), "");
 }
 
 // Every reader of the game reads through it, and tells which file.

@@ -307,6 +307,7 @@ const BadNumber kBadNumbers[] = {
     {"mask", "1.5", "from 0 to 4294967295"},
     {"layer", "4294967302", "a number 0-31"},
     {"layer", "-1", "a number 0-31"},
+    {"layer", "32", "a number 0-31"},  // the first one SceneObject::setLayer would assert on
     {"layer", "6.5", "a number 0-31"},
 };
 
@@ -351,6 +352,9 @@ TEST_F(EngineTest, TheOtherReadersRefuseNumbersThatDoNotFit) {
   const Case cases[] = {
       {"project", R"({"levels": ["a.json"], "layers": {"Robot": 4294967302}})",
        "/layers/Robot: expected a layer number from 0 to 31"},
+      {"project", R"({"levels": ["a.json"], "layers": {"Robot": 32}})", "/layers/Robot: expected a layer number from 0 to 31"},
+      {"project", R"({"levels": ["a.json"], "ignoreCollisions": [["Default", "Nowhere"]]})",
+       "/ignoreCollisions/0/1: no layer named \"Nowhere\""},
       {"project", R"({"levels": ["a.json"], "materials": {"Hot": {"emission": 1e300}}})",
        "/materials/Hot/emission: expected a number within the range of a float"},
       {"script", R"({"events": [{"frame": 1, "mouseX": 1e300}]})", "/events/0/mouseX: expected a number within"},
@@ -485,9 +489,9 @@ TEST_F(KeepsThePlayingLevel, WhenALevelRequestedDuringPlayIsWrong) {
   engine.requestLevel(3);
   run(1);
   ++ticks_;  // the frame that asked for the level
-  std::string error = engine.takeLevelLoadError();
+  std::string error = engine.takeLevelLoadError().message();
   EXPECT_NE(error.find("broken.json: /objects/1/layer: expected a layer name"), std::string::npos) << error;
-  EXPECT_EQ(engine.takeLevelLoadError(), "") << "told once";
+  EXPECT_TRUE(engine.takeLevelLoadError().ok()) << "told once";
   expectOldLevelIntact("requested during play");
 }
 
@@ -518,7 +522,7 @@ TEST_F(EngineTest, ARequestedLevelThatFailsIsReportedNotCrashed) {
   engine.project().levels.push_back("levels/missing.json");
   engine.requestLevel(2);
   run(1);
-  std::string error = engine.takeLevelLoadError();
+  std::string error = engine.takeLevelLoadError().message();
   EXPECT_NE(error.find("missing.json: cannot open the file"), std::string::npos) << error;
 }
 

@@ -186,9 +186,6 @@ TEST_F(SceneTest, ReparentingKeepsWorldPositionAndRotation) {
   a->setLocalPosition({1, 0, 0});
   a->setParent(b, false);
   expectNear(a->localPosition(), {1, 0, 0});
-  // A cycle is refused.
-  b->setParent(a);
-  EXPECT_EQ(b->parent(), nullptr);
 }
 
 TEST_F(SceneTest, ActiveInHierarchyFollowsAncestors) {

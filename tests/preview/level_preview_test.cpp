@@ -19,11 +19,10 @@ Vec4 hexColour(uint32_t rgb) {
 }
 
 TEST(LevelPreview, DrawsRoadGatesAndGroundWhereTheLevelHasThem) {
-  LevelPicture picture;
-  std::string error;
-  ASSERT_TRUE(previewLevel(kData + "/base.json", kData, picture, &error)) << error;
+  Result<LevelPicture> picture = previewLevel(kData + "/base.json", kData);
+  ASSERT_TRUE(picture.ok()) << picture.message();
   const std::string file = scratchFile("base.png");
-  ASSERT_TRUE(writeOutputFile(file, picture.png).ok());
+  ASSERT_TRUE(writeOutputFile(file, picture->png).ok());
   Result<Picture> png = readPng(file);
   ASSERT_TRUE(png.ok()) << png.message();
   EXPECT_GT(png->height, png->width) << "the track runs up a portrait page";
@@ -44,7 +43,7 @@ TEST(LevelPreview, DrawsRoadGatesAndGroundWhereTheLevelHasThem) {
       {"ground off the road", {-15.f, 0.f, 90.f}, preview::kGround},
   };
   for (const Spot& s : spots) {
-    const Vec2 at = picture.view(s.world);
+    const Vec2 at = picture->view(s.world);
     ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < png->width && at.y < png->height) << s.what;
     const Vec4 got = png->at(static_cast<int>(at.x), static_cast<int>(at.y));
     for (int k = 0; k < 4; ++k)

@@ -123,7 +123,7 @@ AudioOutput::AudioOutput() : mixer_(std::make_unique<Mixer>()) {}
 
 AudioOutput::~AudioOutput() { close(); }
 
-bool AudioOutput::tryOpen(const char* driverName, std::string& reason) {
+Result<> AudioOutput::tryOpen(const char* driverName) {
   QuietStderr quiet;
   if (driverName) {
     // An override beats the SDL_AUDIODRIVER environment variable, which may name the very
@@ -132,17 +132,13 @@ bool AudioOutput::tryOpen(const char* driverName, std::string& reason) {
   }
   const int started = SDL_InitSubSystem(SDL_INIT_AUDIO);
   if (driverName) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-  if (started != 0) {
-    reason = SDL_GetError();
-    return false;
-  }
+  if (started != 0) return refusal(SDL_GetError());
   const char* current = SDL_GetCurrentAudioDriver();
   if (driverName && (!current || std::string(current) != driverName)) {
     // Somebody else keeps the audio subsystem running on another driver; it cannot be
     // switched without breaking their devices.
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    reason = std::string("audio already running on driver ") + (current ? current : "(none)");
-    return false;
+    return refusal(std::string("audio already running on driver ") + (current ? current : "(none)"));
   }
 
   SDL_AudioSpec want{};
@@ -157,9 +153,9 @@ bool AudioOutput::tryOpen(const char* driverName, std::string& reason) {
   // produces mono float at kDeviceRate.
   const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device == 0) {
-    reason = SDL_GetError();
+    Error failed = refusal(SDL_GetError());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return false;
+    return failed;
   }
   device_ = device;
   ownsSubsystem_ = true;
@@ -169,27 +165,24 @@ bool AudioOutput::tryOpen(const char* driverName, std::string& reason) {
     mixer_->rate = have.freq;
   }
   SDL_PauseAudioDevice(device_, 0);
-  return true;
+  return {};
 }
 
-bool AudioOutput::open(bool muted, std::string* error) {
+Result<> AudioOutput::open(bool muted) {
   close();
-  if (error) error->clear();
   muted_ = muted;
-  if (muted) return true;
+  if (muted) return {};
 
-  std::string reason;
-  if (tryOpen(nullptr, reason)) return true;
-  fallbackReason_ = reason.empty() ? "no sound device" : reason;
-  std::string dummyReason;
-  if (tryOpen("dummy", dummyReason)) return true;
+  Result<> device = tryOpen(nullptr);
+  if (device) return {};
+  fallbackReason_ = device.error().reason.empty() ? "no sound device" : device.error().reason;
+  Result<> dummy = tryOpen("dummy");
+  if (dummy) return {};
 
-  if (error) {
-    *error = "no sound output: " + fallbackReason_ + "; the dummy audio driver failed too: " +
-             (dummyReason.empty() ? "unknown reason" : dummyReason);
-  }
+  Error failed = refusal("no sound output: " + fallbackReason_ + "; the dummy audio driver failed too: " +
+                         (dummy.error().reason.empty() ? "unknown reason" : dummy.error().reason));
   fallbackReason_.clear();
-  return false;
+  return failed;
 }
 
 void AudioOutput::close() {

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/result.h"
 #include "platform/synth.h"
 
 namespace bm {
@@ -34,10 +35,9 @@ class AudioOutput {
 
   /// Starts sound output; closes any earlier one first. `muted` opens nothing and every
   /// play stays silent; that counts as success. Otherwise opens the default device, or the
-  /// dummy driver when that fails (see fallbackReason()). Returns false, with the reason in
-  /// `*error` (when given), only when no driver at all could be started; the output then
-  /// runs silent.
-  bool open(bool muted, std::string* error = nullptr);
+  /// dummy driver when that fails (see fallbackReason()). Fails only when no driver at all
+  /// could be started; the output then runs silent.
+  Result<> open(bool muted);
   /// Stops the device and drops every source. Safe to call at any time, also twice.
   void close();
 
@@ -62,7 +62,7 @@ class AudioOutput {
   struct Mixer;  // state shared with the audio thread
 
  private:
-  bool tryOpen(const char* driverName, std::string& reason);
+  Result<> tryOpen(const char* driverName);
 
   std::unique_ptr<Mixer> mixer_;
   unsigned device_ = 0;  // SDL_AudioDeviceID

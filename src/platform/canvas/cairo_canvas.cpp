@@ -106,7 +106,7 @@ class CairoCanvas final : public Canvas2D {
       return CAIRO_STATUS_SUCCESS;
     };
     cairo_status_t s = cairo_surface_write_to_png_stream(surface_, append, &bytes);
-    if (s != CAIRO_STATUS_SUCCESS) return LoadError{"picture", "", std::string("cannot make the PNG (") + cairo_status_to_string(s) + ")"};
+    if (s != CAIRO_STATUS_SUCCESS) return Error{"picture", "", std::string("cannot make the PNG (") + cairo_status_to_string(s) + ")"};
     return bytes;
   }
 
@@ -153,7 +153,7 @@ Result<Picture> readPng(const std::string& path) {
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     std::string reason = cairo_status_to_string(cairo_surface_status(s));
     cairo_surface_destroy(s);
-    return LoadError{path, "", "cannot read the PNG (" + reason + ")"};
+    return Error{path, "", "cannot read the PNG (" + reason + ")"};
   }
   cairo_surface_flush(s);
   Picture p;

@@ -108,12 +108,12 @@ Rigidbody* Collider::attachedRigidbody() const {
   return ancestorBody(*object());
 }
 
-std::string Collider::checkBody() const {
-  if (isTrigger || object()->getComponent<Rigidbody>()) return "";
+Result<> Collider::checkBody() const {
+  if (isTrigger || object()->getComponent<Rigidbody>()) return {};
   Rigidbody* body = ancestorBody(*object());
-  if (!body || body->isKinematic) return "";
-  return "a solid collider cannot be a part of the simulated Rigidbody on \"" + body->object()->path() +
-         "\": give its object a Rigidbody of its own, make that one kinematic, or make the collider a trigger";
+  if (!body || body->isKinematic) return {};
+  return refusal("a solid collider cannot be a part of the simulated Rigidbody on \"" + body->object()->path() +
+                 "\": give its object a Rigidbody of its own, make that one kinematic, or make the collider a trigger");
 }
 
 int BoxCollider::shapeKind() const { return static_cast<int>(phys::Shape::Box); }

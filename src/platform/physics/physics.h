@@ -71,7 +71,7 @@ class Collider : public Component {
   }
   /// "" or why the collider cannot take part as set up: a solid collider that belongs to the
   /// simulated Rigidbody of an ancestor.
-  std::string checkBody() const;
+  Result<> checkBody() const;
 
  protected:
   friend class PhysicsSystem;

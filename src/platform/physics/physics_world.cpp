@@ -17,6 +17,7 @@
 // that comparison, not any callback of the library, makes the begin events. Solid pairs touch
 // when the library's contact manifold has a point; trigger pairs when their exact test says so
 // (see collectTouching).
+#include "platform/assert.h"
 #include "platform/physics/physics_world.h"
 
 #include <btBulletDynamicsCommon.h>
@@ -29,7 +30,6 @@
 #include <map>
 #include <unordered_map>
 #include <memory>
-#include <cassert>
 #include <cmath>
 
 namespace bm::phys {
@@ -509,7 +509,7 @@ struct PhysicsWorld::Impl {
 
   // Enabled bodies join the library's world before the next step or query, all at once.
   void addToWorld(Body& b) {
-    assert(!b.inWorld);
+    BM_ASSERT(!b.inWorld, "a body already in the world");
     if (!b.queued) pending.push_back(slotOf(b));
     b.queued = true;
   }
@@ -713,7 +713,7 @@ struct PhysicsWorld::Impl {
 
   void eraseFrom(std::vector<uint32_t>& list, uint32_t slot) {
     auto it = std::find(list.begin(), list.end(), slot);
-    assert(it != list.end());
+    BM_ASSERT(it != list.end(), "a body missing from its grid cell");
     *it = list.back();
     list.pop_back();
   }
@@ -759,7 +759,7 @@ struct PhysicsWorld::Impl {
   }
 
   void gridInsert(Body& b) {
-    assert(!b.inGrid);
+    BM_ASSERT(!b.inGrid, "a body already in the grid");
     LayerGrid& g = grid[size_t(b.desc.layer)];
     b.inGrid = true;
     b.gridLayer = b.desc.layer;
@@ -1077,14 +1077,14 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 BodyId PhysicsWorld::create(const BodyDesc& desc, const Vec3& pos, const Quat& rot,
                             const Vec3& scale) {
-  assert(desc.layer >= 0 && desc.layer < kLayerCount);
+  BM_ASSERT(desc.layer >= 0 && desc.layer < kLayerCount, "a body on a layer outside the table");
   Impl& w = *impl_;
   uint32_t slot;
   if (!w.freeSlots.empty()) {
     slot = w.freeSlots.back();
     w.freeSlots.pop_back();
   } else {
-    assert(w.bodies.size() < kIndexMask && "too many bodies");
+    BM_ASSERT(w.bodies.size() < kIndexMask, "too many bodies");
     slot = uint32_t(w.bodies.size());
     w.bodies.emplace_back();
   }
@@ -1172,7 +1172,7 @@ void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
 }
 
 void PhysicsWorld::setLayer(BodyId id, int layer) {
-  assert(layer >= 0 && layer < kLayerCount);
+  BM_ASSERT(layer >= 0 && layer < kLayerCount, "a body on a layer outside the table");
   Impl::Body* b = impl_->get(id);
   layer = std::clamp(layer, 0, kLayerCount - 1);
   if (!b || b->desc.layer == layer) return;

@@ -44,16 +44,16 @@ uint32_t nextCodepoint(std::string_view s, size_t& i) {
 Font::Font() = default;
 Font::~Font() = default;
 
-std::string Font::load(const std::string& path) {
+Result<> Font::load(const std::string& path) {
   glyphs_.clear();
   pixels_.clear();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return "cannot open the font file " + path;
+  if (!in) return refusal("cannot open the font file " + path);
   fontData_.assign(std::istreambuf_iterator<char>(in), {});
   info_ = std::make_unique<Info>();
   if (fontData_.empty() ||
       !stbtt_InitFont(&info_->font, fontData_.data(), stbtt_GetFontOffsetForIndex(fontData_.data(), 0)))
-    return "not a TrueType font: " + path;
+    return refusal("not a TrueType font: " + path);
   stbtt_fontinfo* f = &info_->font;
   scale_ = stbtt_ScaleForPixelHeight(f, bakeSize_);
   int x0, y0, x1, y1;
@@ -121,7 +121,7 @@ std::string Font::load(const std::string& path) {
   }
   if (glyphs_.empty()) {
     pixels_.clear();
-    return "the font has no usable glyphs: " + path;
+    return refusal("the font has no usable glyphs: " + path);
   }
   return {};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/result.h"
 
 namespace bm::render {
 
@@ -32,8 +33,8 @@ class Font {
  public:
   Font();
   ~Font();
-  /// Loads and bakes the font; on failure returns why, and the font stays empty.
-  std::string load(const std::string& path);
+  /// Loads and bakes the font; on failure says why, and the font stays empty.
+  Result<> load(const std::string& path);
   bool loaded() const { return !pixels_.empty(); }
 
   /// Lays out one line (UTF-8; unknown characters show as '?') at `size` pixels of line

@@ -404,7 +404,7 @@ struct Renderer::Impl {
   bool resolveChecked = false;
   GLuint fxaaProgram = 0, emptyVao = 0;
   GLint fxaaTexel = -1;
-  std::string makeSceneTarget(int w, int h);
+  Result<> makeSceneTarget(int w, int h);
   void releaseSceneTarget();
   static constexpr int kPoseTexWidth = 1024;
 
@@ -465,7 +465,7 @@ struct Renderer::Impl {
   std::vector<Vec4> poseUpload;
   std::vector<render::OverlayVertex> overlay;
 
-  std::string compile(GLuint& program, const char* vs, const char* fs, const std::string& defines, bool instanced);
+  Result<> compile(GLuint& program, const char* vs, const char* fs, const std::string& defines, bool instanced);
   void loadFont();
   GpuMesh upload(const std::vector<PackedVertex>& vertices, const std::vector<uint32_t>& indices);
   void pointInstances(GLuint buffer, size_t offset, GLsizei stride, int colours);
@@ -474,8 +474,8 @@ struct Renderer::Impl {
   void drawOverlay(const Mat4& matrix, GLuint program, GLint matrixAt, RenderStats& stats);
 };
 
-std::string Renderer::Impl::compile(GLuint& program, const char* vs, const char* fs, const std::string& defines,
-                                    bool instanced) {
+Result<> Renderer::Impl::compile(GLuint& program, const char* vs, const char* fs, const std::string& defines,
+                                 bool instanced) {
   const std::string header = shaderHeader(gles) + defines;
   auto stage = [&](GLenum type, const std::string& src, std::string& err) -> GLuint {
     GLuint s = glCreateShader(type);
@@ -495,11 +495,11 @@ std::string Renderer::Impl::compile(GLuint& program, const char* vs, const char*
   };
   std::string err;
   GLuint v = stage(GL_VERTEX_SHADER, header + (instanced ? kInstanceInputs : "") + vs, err);
-  if (!v) return err;
+  if (!v) return refusal(err);
   GLuint f = stage(GL_FRAGMENT_SHADER, header + fs, err);
   if (!f) {
     glDeleteShader(v);
-    return err;
+    return refusal(err);
   }
   program = glCreateProgram();
   glAttachShader(program, v);
@@ -512,17 +512,16 @@ std::string Renderer::Impl::compile(GLuint& program, const char* vs, const char*
   if (!ok) {
     char log[2048];
     glGetProgramInfoLog(program, sizeof log, nullptr, log);
-    return std::string("shader program does not link: ") + log;
+    return refusal(std::string("shader program does not link: ") + log);
   }
   return {};
 }
 
 void Renderer::Impl::loadFont() {
   const std::string path = render::resolveFontPath(fontPath);
-  const std::string err = font.load(path);
-  if (!err.empty()) {
+  if (Result<> loaded = font.load(path); !loaded) {
     if (!fontWarned)
-      std::fprintf(stderr, "botmarch: %s; text will not be drawn (set BOTMARCH_FONT to a .ttf)\n", err.c_str());
+      std::fprintf(stderr, "botmarch: %s; text will not be drawn (set BOTMARCH_FONT to a .ttf)\n", loaded.message().c_str());
     fontWarned = true;
   }
   if (!fontTex) glGenTextures(1, &fontTex);
@@ -618,7 +617,7 @@ void Renderer::Impl::drawOverlay(const Mat4& matrix, GLuint program, GLint matri
 
 // ---------------------------------------------------------------------------------------------
 
-std::string Renderer::Impl::makeSceneTarget(int w, int h) {
+Result<> Renderer::Impl::makeSceneTarget(int w, int h) {
   releaseSceneTarget();
   w = std::max(w, 1);
   h = std::max(h, 1);
@@ -650,7 +649,7 @@ std::string Renderer::Impl::makeSceneTarget(int w, int h) {
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
   if (status != GL_FRAMEBUFFER_COMPLETE) {
     releaseSceneTarget();
-    return "the anti-aliased frame buffer is not complete";
+    return refusal("the anti-aliased frame buffer is not complete");
   }
   sceneW = w;
   sceneH = h;
@@ -701,14 +700,14 @@ bool Renderer::hasSprite(const std::string& name) const { return impl_->sprites.
 
 float Renderer::textWidth(const std::string& text, float size) const { return impl_->font.width(text, size); }
 
-std::string Renderer::init(Window& window) {
+Result<> Renderer::init(Window& window) {
   Impl& d = *impl_;
   if (d.ready) return {};
-  if (!window.isOpen()) return "the renderer needs an open window";
+  BM_ASSERT(window.isOpen(), "the renderer needs an open window");
   d.gles = !epoxy_is_desktop_gl();
   if (epoxy_gl_version() < (d.gles ? 30 : 33))
-    return std::string("OpenGL ") + (d.gles ? "ES 3.0" : "3.3") + " is needed, the driver gives " +
-           reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    return refusal(std::string("OpenGL ") + (d.gles ? "ES 3.0" : "3.3") + " is needed, the driver gives " +
+                   reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   d.windowW = window.width();
   d.windowH = window.height();
 
@@ -716,16 +715,15 @@ std::string Renderer::init(Window& window) {
       "#define FLAT_SHADING 1\n", "", "#define FLAT_SHADING 1\n#define MERGED_MODEL 1\n",
       "#define FLAT_SHADING 1\n#define MERGED_MODEL 1\n#define SKINNED 1\n"};
   for (size_t v = 0; v < Impl::kLitCount; ++v)
-    if (std::string e = d.compile(d.litProgram[v], kLitVertex, kLitFragment, kLitDefines[v], true); !e.empty())
-      return e;
+    if (Result<> e = d.compile(d.litProgram[v], kLitVertex, kLitFragment, kLitDefines[v], true); !e) return e;
   for (size_t v = 0; v < Impl::kDepthCount; ++v)
-    if (std::string e = d.compile(d.depthProgram[v], kDepthVertex, kDepthFragment,
-                                  v == Impl::kDepthPosed ? "#define SKINNED 1\n" : "", true);
-        !e.empty())
+    if (Result<> e = d.compile(d.depthProgram[v], kDepthVertex, kDepthFragment,
+                               v == Impl::kDepthPosed ? "#define SKINNED 1\n" : "", true);
+        !e)
       return e;
-  if (std::string e = d.compile(d.overlayProgram, kOverlayVertex, kOverlayFragment, "", false); !e.empty()) return e;
-  if (std::string e = d.compile(d.skyProgram, kOverlayVertex, kSkyFragment, "", false); !e.empty()) return e;
-  if (std::string e = d.compile(d.fxaaProgram, kFullScreenVertex, kFxaaFragment, "", false); !e.empty()) return e;
+  if (Result<> e = d.compile(d.overlayProgram, kOverlayVertex, kOverlayFragment, "", false); !e) return e;
+  if (Result<> e = d.compile(d.skyProgram, kOverlayVertex, kSkyFragment, "", false); !e) return e;
+  if (Result<> e = d.compile(d.fxaaProgram, kFullScreenVertex, kFxaaFragment, "", false); !e) return e;
   glGenVertexArrays(1, &d.emptyVao);
   d.aa = d.aaAsked;
   d.aaName = "none";
@@ -743,13 +741,13 @@ std::string Renderer::init(Window& window) {
     d.aaName = "fxaa";
   }
   if (d.aa != AntiAliasing::None) {
-    if (std::string e = d.makeSceneTarget(d.windowW, d.windowH); !e.empty()) {
+    if (Result<> e = d.makeSceneTarget(d.windowW, d.windowH); !e) {
       if (d.aa == AntiAliasing::Msaa) {  // multisampling offered but not for this target
         d.aa = AntiAliasing::Fxaa;
-        d.aaName = "fxaa (" + e + ")";
+        d.aaName = "fxaa (" + e.error().reason + ")";
         e = d.makeSceneTarget(d.windowW, d.windowH);
       }
-      if (!e.empty()) return e;
+      if (!e) return e;
     }
   }
 
@@ -821,7 +819,7 @@ std::string Renderer::init(Window& window) {
     glReadBuffer(GL_NONE);
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE) return "the shadow map framebuffer is not complete";
+    if (status != GL_FRAMEBUFFER_COMPLETE) return refusal("the shadow map framebuffer is not complete");
   }
 
   d.sprites = render::buildSprites(128);
@@ -1237,10 +1235,10 @@ void Renderer::draw(const draw::DrawList& list) {
 
   // --- Main pass, into the anti-aliased target when there is one
   if (d.aa != AntiAliasing::None && (d.sceneW != vw || d.sceneH != vh)) {
-    if (std::string e = d.makeSceneTarget(vw, vh); !e.empty()) {
-      std::fprintf(stderr, "botmarch: %s; drawing without anti-aliasing\n", e.c_str());
+    if (Result<> made = d.makeSceneTarget(vw, vh); !made) {
+      std::fprintf(stderr, "botmarch: %s; drawing without anti-aliasing\n", made.message().c_str());
       d.aa = AntiAliasing::None;
-      d.aaName = "none (" + e + ")";
+      d.aaName = "none (" + made.error().reason + ")";
     }
   }
   glBindFramebuffer(GL_FRAMEBUFFER, d.aa != AntiAliasing::None ? d.sceneFbo : 0);
@@ -1405,18 +1403,18 @@ std::vector<uint8_t> Renderer::readPixels(int& width, int& height) {
   return pixels;
 }
 
-std::string Renderer::writePng(const std::string& path) {
+Result<> Renderer::writePng(const std::string& path) {
   int w = 0, h = 0;
   std::vector<uint8_t> pixels = readPixels(w, h);
-  if (pixels.empty()) return "nothing has been drawn yet";
+  if (pixels.empty()) return refusal("nothing has been drawn yet");
   // The window has no use for alpha; store the picture opaque.
   for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 255;
   // Encoded in memory and written by the one checked writer: stb's own file writing does not
   // notice a full disk.
   std::string png;
   auto append = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), static_cast<size_t>(size)); };
-  if (!stbi_write_png_to_func(append, &png, w, h, 4, pixels.data(), w * 4)) return printable(path) + ": cannot encode the picture";
-  return writeOutputFile(path, png).message();
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, pixels.data(), w * 4)) return Error{path, "", "cannot encode the picture"};
+  return writeOutputFile(path, png);
 }
 
 }  // namespace bm

@@ -18,6 +18,7 @@
 #include "platform/math.h"
 #include "platform/model.h"
 #include "platform/render/draw_list.h"
+#include "platform/result.h"
 
 namespace bm {
 
@@ -70,9 +71,9 @@ class Renderer {
   void setShadowsAllowed(bool allowed);
 
   /// Sets up GL state, shaders, meshes, the font and the sprites for the window's current
-  /// context. Returns an empty string, or why it failed. A missing font is not a failure:
-  /// text is then skipped, with one warning on stderr.
-  std::string init(Window& window);
+  /// context (the window must be open), or says why it cannot. A missing font is not a
+  /// failure: text is then skipped, with one warning on stderr.
+  Result<> init(Window& window);
   void shutdown();
 
   /// Registers a model's parts (after init); returns its id for ModelInstance::model, or -1
@@ -94,8 +95,8 @@ class Renderer {
   /// The last frame drawn, RGBA8, top row first. Call after draw() and before the window's
   /// swap(), which leaves the back buffer undefined.
   std::vector<uint8_t> readPixels(int& width, int& height);
-  /// Writes the last frame drawn to a PNG file. Returns an empty string, or why it failed.
-  std::string writePng(const std::string& path);
+  /// Writes the last frame drawn to a PNG file, or says why it cannot.
+  Result<> writePng(const std::string& path);
 
   /// Width in pixels of a line of UI text at `size` pixels (0 without a font).
   float textWidth(const std::string& text, float size) const;

@@ -56,7 +56,7 @@ std::optional<PixelSize> systemWindowSize(SDL_Window* window) {
 
 Window::~Window() { close(); }
 
-std::string Window::open(int width, int height, bool fullscreen, const std::string& title, bool gles) {
+Result<> Window::open(int width, int height, bool fullscreen, const std::string& title, bool gles) {
   close();
   // Without a display SDL falls back to a driver that shows nothing ("offscreen", "dummy") or
   // to the console's frame buffer, and the game would play unseen. Unless the user picked
@@ -78,13 +78,13 @@ std::string Window::open(int width, int height, bool fullscreen, const std::stri
       drivers += drivers.empty() ? "wayland" : ",wayland";
       named += (named.empty() ? "WAYLAND_DISPLAY=" : " or WAYLAND_DISPLAY=") + wayland;
     }
-    if (drivers.empty()) return "no display: DISPLAY and WAYLAND_DISPLAY are not set";
+    if (drivers.empty()) return refusal("no display: DISPLAY and WAYLAND_DISPLAY are not set");
     SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
   }
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::string why = SDL_GetError();
-    return chosen.empty() ? "no display: nothing answers at " + named + " (SDL: " + why + ")"
-                          : "no display: SDL_VIDEODRIVER=" + chosen + " could not start (SDL: " + why + ")";
+    return refusal(chosen.empty() ? "no display: nothing answers at " + named + " (SDL: " + why + ")"
+                                  : "no display: SDL_VIDEODRIVER=" + chosen + " could not start (SDL: " + why + ")");
   }
   sdlStarted_ = true;
   gles_ = gles;
@@ -107,7 +107,7 @@ std::string Window::open(int width, int height, bool fullscreen, const std::stri
   if (!w) {
     std::string err = std::string("SDL could not make the window: ") + SDL_GetError();
     close();
-    return err;
+    return refusal(err);
   }
   window_ = w;
   SDL_GLContext ctx = SDL_GL_CreateContext(w);
@@ -115,7 +115,7 @@ std::string Window::open(int width, int height, bool fullscreen, const std::stri
     std::string err =
         std::string("cannot create an OpenGL ") + (gles ? "ES 3.0" : "3.3 core") + " context: " + SDL_GetError();
     close();
-    return err;
+    return refusal(err);
   }
   context_ = ctx;
   SDL_GL_MakeCurrent(w, ctx);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/result.h"
 #include "platform/window_size.h"
 
 namespace bm {
@@ -42,12 +43,12 @@ class Window {
   ~Window();
 
   /// Opens a resizable window with a GL 3.3 core context (or a GLES 3.0 one when `gles` is
-  /// set) and makes it current. Returns an empty string on success, else one line that says
-  /// what failed; it begins with "no display:" when there is no display to open a window on.
+  /// set) and makes it current. On failure the error's reason says in one line what failed;
+  /// it begins with "no display:" when there is no display to open a window on.
   /// Only the displays that DISPLAY and WAYLAND_DISPLAY name are tried, unless SDL_VIDEODRIVER
   /// picks drivers (an invisible one such as "offscreen" included). Vsync is asked for; not
   /// getting it is not an error.
-  std::string open(int width, int height, bool fullscreen, const std::string& title, bool gles = false);
+  Result<> open(int width, int height, bool fullscreen, const std::string& title, bool gles = false);
   void close();
   bool isOpen() const { return window_ != nullptr; }
 
