@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   xvfb xauth
   xdotool
+  clang-format
 )
 # --- fuzzing (begin): clang and its libFuzzer runtime, only when asked for
 if [ "${1:-}" = "fuzz" ]; then
