@@ -54,7 +54,8 @@ int runCheck(int argc, char** argv) {
   app.add_option("files", files, "level files");
   app.add_option("--content", contentDir, "folder holding project.json");
   if (std::optional<int> done = parseToolCommandLine(app, argc, argv)) return *done;
-  if (files.empty()) return refuseToolCommandLine(app, "needs at least one level file, as in \"botmarch check level.json\"");
+  if (files.empty())
+    return refuseToolCommandLine(app, "needs at least one level file, as in \"botmarch check level.json\"");
   bool clean = true;
   for (const std::string& file : files)
     for (const std::string& line : checkFile(file, contentDir)) {

@@ -13,12 +13,12 @@
 #include "enemies/soldier.h"
 #include "enemies/tank.h"
 #include "gates/increaser_decreaser.h"
-#include "platform/track.h"
-#include "platform/ui.h"
 #include "platform/canvas2d.h"
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/physics/physics.h"
+#include "platform/track.h"
+#include "platform/ui.h"
 
 namespace bm {
 
@@ -31,14 +31,13 @@ Vec4 hex(uint32_t rgb, float a = 1.f) {
 
 // The picture's palette: the gates bring their own colours.
 using preview::kBackground, preview::kGround, preview::kRoad;
-const Vec4 kRoadEdge = hex(0x8e95a3),
-           kCentreLine = hex(0xffffff, 0.8f), kInk = hex(0x1d2230), kPaper = hex(0xf4f1e8), kStray = hex(0xffffff),
-           kStrayRing = hex(0x2fd866), kMine = hex(0x2a2a2e), kMineLight = hex(0xff3b30), kObstacle = hex(0x6d7080),
-           kBarrier = hex(0xf29a2e), kSoldier = hex(0xd8342c), kTank = hex(0x56623f), kTankTurret = hex(0x39412a),
-           kStart = hex(0x3d8bff), kNone{0.f};
+const Vec4 kRoadEdge = hex(0x8e95a3), kCentreLine = hex(0xffffff, 0.8f), kInk = hex(0x1d2230), kPaper = hex(0xf4f1e8),
+           kStray = hex(0xffffff), kStrayRing = hex(0x2fd866), kMine = hex(0x2a2a2e), kMineLight = hex(0xff3b30),
+           kObstacle = hex(0x6d7080), kBarrier = hex(0xf29a2e), kSoldier = hex(0xd8342c), kTank = hex(0x56623f),
+           kTankTurret = hex(0x39412a), kStart = hex(0x3d8bff), kNone{0.f};
 
-constexpr float kMargin = 8.f;        // world units round what is drawn
-constexpr float kMaxPixelsTall = 1500.f;  // the level's drawing, title and legend apart
+constexpr float kMargin = 8.f;                     // world units round what is drawn
+constexpr float kMaxPixelsTall = 1500.f;           // the level's drawing, title and legend apart
 constexpr float kMinScale = 2.f, kMaxScale = 7.f;  // pixels per world unit
 constexpr int kTitleHeight = 84, kMinWidth = 480, kLegendColumn = 155, kLegendRow = 24;
 
@@ -88,7 +87,8 @@ Scene gather(Engine& engine) {
     if (o.getComponent<Soldier>()) s.soldiers.push_back(&o);
     if (auto* m = o.getComponent<Mine>()) s.mines.push_back(m);
     if (o.getComponent<Obstacles>()) s.obstacles.push_back(&o);
-    if (barrier >= 0 && o.layer() == barrier && o.getComponent<Collider>() && (!o.parent() || o.parent()->layer() != barrier))
+    if (barrier >= 0 && o.layer() == barrier && o.getComponent<Collider>() &&
+        (!o.parent() || o.parent()->layer() != barrier))
       s.barriers.push_back(&o);
     if (auto* t = o.getComponent<Tank>()) s.tanks.push_back(t);
   });
@@ -108,7 +108,8 @@ void mineMark(Canvas2D& c, Vec2 at, float r) {
 }
 void soldierMark(Canvas2D& c, Vec2 at, float r) { c.circle(at, r, kSoldier, kInk, 1.2f); }
 void squareMark(Canvas2D& c, Vec2 at, float r, const Vec4& fill, const Vec4& outline) {
-  c.polygon({{at.x - r, at.y - r}, {at.x + r, at.y - r}, {at.x + r, at.y + r}, {at.x - r, at.y + r}}, fill, outline, 1.5f);
+  c.polygon({{at.x - r, at.y - r}, {at.x + r, at.y - r}, {at.x + r, at.y + r}, {at.x - r, at.y + r}}, fill, outline,
+            1.5f);
 }
 
 float gateWidthPixels(const PageView& v) { return std::max(7.f, v.px(0.9f)); }
@@ -255,7 +256,9 @@ Result<LevelPicture> drawLevelPreview(Engine& engine, const std::string& title) 
   }
 
   // The title: the level's name and what the army is in for.
-  c.polygon({{0.f, 0.f}, {static_cast<float>(width), 0.f}, {static_cast<float>(width), static_cast<float>(kTitleHeight)},
+  c.polygon({{0.f, 0.f},
+             {static_cast<float>(width), 0.f},
+             {static_cast<float>(width), static_cast<float>(kTitleHeight)},
              {0.f, static_cast<float>(kTitleHeight)}},
             kInk, kNone, 0.f);
   TextStyle heading;
@@ -268,18 +271,21 @@ Result<LevelPicture> drawLevelPreview(Engine& engine, const std::string& title) 
       run += ", about " + format("%.0f", (s.track->length() - s.army->distanceTravelled) / s.army->speed) +
              " s of play at speed " + format("%g", s.army->speed);
   }
-  const std::string counts = std::to_string(s.gates.size()) + " gates, " + std::to_string(s.strays.size()) + " strays, " +
-                             std::to_string(s.mines.size()) + " mines, " + std::to_string(s.obstacles.size()) +
-                             " obstacles, " + std::to_string(s.barriers.size()) + " barriers, " +
-                             std::to_string(s.soldiers.size()) + " soldiers, " + std::to_string(s.tanks.size()) + " tanks";
+  const std::string counts = std::to_string(s.gates.size()) + " gates, " + std::to_string(s.strays.size()) +
+                             " strays, " + std::to_string(s.mines.size()) + " mines, " +
+                             std::to_string(s.obstacles.size()) + " obstacles, " + std::to_string(s.barriers.size()) +
+                             " barriers, " + std::to_string(s.soldiers.size()) + " soldiers, " +
+                             std::to_string(s.tanks.size()) + " tanks";
   TextStyle small;
   small.size = 12.f, small.color = hex(0xc8ccd6);
   c.text({14.f, 54.f}, run, small);
   c.text({14.f, 72.f}, counts, small);
 
   // The legend, under the map.
-  c.polygon({{0.f, static_cast<float>(legendTop)}, {static_cast<float>(width), static_cast<float>(legendTop)},
-             {static_cast<float>(width), static_cast<float>(height)}, {0.f, static_cast<float>(height)}},
+  c.polygon({{0.f, static_cast<float>(legendTop)},
+             {static_cast<float>(width), static_cast<float>(legendTop)},
+             {static_cast<float>(width), static_cast<float>(height)},
+             {0.f, static_cast<float>(height)}},
             kPaper, kNone, 0.f);
   const Vec4 good = s.gates.empty() ? hex(0x3dff7a) : s.gates.front()->increaseColor;
   const Vec4 bad = s.gates.empty() ? hex(0xff4a4a) : s.gates.front()->decreaseColor;
@@ -289,16 +295,26 @@ Result<LevelPicture> drawLevelPreview(Engine& engine, const std::string& title) 
   };
   const float r = 6.f;
   const Entry legend[kLegendItems] = {
-      {"road", [&](Vec2 p) { c.polyline({{p.x - 10, p.y}, {p.x + 10, p.y}}, 9.f, kRoad); }},
-      {"gate: good", [&](Vec2 p) { c.polyline({{p.x - 10, p.y}, {p.x + 10, p.y}}, 7.f, good); }},
-      {"gate: bad", [&](Vec2 p) { c.polyline({{p.x - 10, p.y}, {p.x + 10, p.y}}, 7.f, bad); }},
+      {"road",
+       [&](Vec2 p) {
+         c.polyline({{p.x - 10, p.y}, {p.x + 10, p.y}}, 9.f, kRoad);
+       }},
+      {"gate: good",
+       [&](Vec2 p) {
+         c.polyline({{p.x - 10, p.y}, {p.x + 10, p.y}}, 7.f, good);
+       }},
+      {"gate: bad",
+       [&](Vec2 p) {
+         c.polyline({{p.x - 10, p.y}, {p.x + 10, p.y}}, 7.f, bad);
+       }},
       {"stray robot", [&](Vec2 p) { strayMark(c, p, r * 0.7f); }},
       {"mine (and blast)", [&](Vec2 p) { mineMark(c, p, r); }},
       {"obstacle", [&](Vec2 p) { squareMark(c, p, r, kObstacle, kInk); }},
       {"barrier", [&](Vec2 p) { squareMark(c, p, r, kBarrier, kInk); }},
       {"soldier", [&](Vec2 p) { soldierMark(c, p, r * 0.8f); }},
       {"tank", [&](Vec2 p) { squareMark(c, p, r, kTank, kInk); }},
-      {"start / finish", [&](Vec2 p) {
+      {"start / finish",
+       [&](Vec2 p) {
          c.polyline({{p.x - 10, p.y - 3}, {p.x + 10, p.y - 3}}, 4.f, kStart);
          squareMark(c, {p.x - 4, p.y + 4}, 3.f, kInk, kNone);
          squareMark(c, {p.x + 4, p.y + 4}, 3.f, kInk, kNone);

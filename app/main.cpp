@@ -25,8 +25,9 @@ int main(int argc, char** argv) {
   if (command == "check") return bm::runCheck(argc - 1, argv + 1);
   if (command == "preview") {
 #ifdef BOTMARCH_HEADLESS_ONLY
-    std::fputs("botmarch-headless: preview needs the full botmarch (it draws with cairo, which this executable leaves out)\n",
-               stderr);
+    std::fputs(
+        "botmarch-headless: preview needs the full botmarch (it draws with cairo, which this executable leaves out)\n",
+        stderr);
     return 2;
 #else
     return bm::runPreview(argc - 1, argv + 1);

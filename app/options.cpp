@@ -274,9 +274,10 @@ Result<Options> parseOptions(int argc, char** argv, Executable exe) {
       refuse("--autoplay excludes --input: the autopilot steers the army, not a script");
     // A window shows at least the frame it opens with.
     if (!o.headless && o.frames == 0) refuse("--frames 0 needs --headless: a window runs at least 1 frame");
-    const std::pair<const char*, const std::string*> outputs[] = {
-        {"--report", &o.reportPath}, {"--dump-scene", &o.dumpPath}, {"--screenshot", &o.screenshotPath},
-        {"--record", &o.recordPath}};
+    const std::pair<const char*, const std::string*> outputs[] = {{"--report", &o.reportPath},
+                                                                  {"--dump-scene", &o.dumpPath},
+                                                                  {"--screenshot", &o.screenshotPath},
+                                                                  {"--record", &o.recordPath}};
     for (size_t i = 0; i < std::size(outputs); ++i)
       for (size_t j = i + 1; j < std::size(outputs); ++j)
         if (!outputs[i].second->empty() && *outputs[i].second == *outputs[j].second)

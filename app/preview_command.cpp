@@ -29,7 +29,8 @@ Result<LevelPicture> previewLevel(const std::string& level, const std::string& c
   // The level's own name heads the picture; a level without one goes by its file.
   const std::string file = session.engine().levelFile();
   std::string title = file.substr(file.find_last_of('/') + 1);
-  if (Result<LevelData> data = readLevelFile(file); data && data->root.contains("name") && data->root["name"].is_string())
+  if (Result<LevelData> data = readLevelFile(file);
+      data && data->root.contains("name") && data->root["name"].is_string())
     title = data->root["name"].get<std::string>();
   return drawLevelPreview(session.engine(), title);
 }

@@ -7,8 +7,8 @@
 
 #include "game_components.h"
 #include "platform/dump.h"
-#include "platform/install_paths.h"
 #include "platform/input.h"
+#include "platform/install_paths.h"
 #include "platform/output_file.h"
 #include "platform/physics/physics.h"
 #include "platform/services.h"
@@ -61,7 +61,7 @@ Result<> Session::start() {
   if (!options_.recordPath.empty()) recorder_ = std::make_unique<InputRecorder>(Input::state());
   lastDt_ = options_.dt;
   return options_.levelFile.empty() ? engine_->loadLevelNow(options_.level.value_or(0))
-                                     : engine_->loadLevelFile(options_.levelFile);
+                                    : engine_->loadLevelFile(options_.levelFile);
 }
 
 void Session::notePress(const std::string& operation) {
@@ -79,7 +79,8 @@ void Session::frame(float dt) {
   if (autopilot_) autopilot_->steer(dt * engine_->time().timeScale);
   applied_.clear();
   script_.apply(frame, *engine_, &warnings_, &applied_);
-  for (auto& w : warnings_) std::fprintf(stderr, "botmarch: input script %s: %s\n", printable(options_.inputScript).c_str(), w.c_str());
+  for (auto& w : warnings_)
+    std::fprintf(stderr, "botmarch: input script %s: %s\n", printable(options_.inputScript).c_str(), w.c_str());
   warnings_.clear();
   lastDt_ = script_.dt().value_or(dt);
   if (recorder_) {
@@ -119,7 +120,9 @@ nlohmann::json Session::report() const {
   Report::fill(r);
   if (autopilot_) {
     const Autopilot::Result& a = autopilot_->result();
-    r["autoplay"] = {{"outcome", a.outcome}, {"robotsLeft", a.robotsLeft}, {"frame", a.frame > 0 ? nlohmann::json(a.frame) : nlohmann::json()}};
+    r["autoplay"] = {{"outcome", a.outcome},
+                     {"robotsLeft", a.robotsLeft},
+                     {"frame", a.frame > 0 ? nlohmann::json(a.frame) : nlohmann::json()}};
   }
   return r;
 }

@@ -2,17 +2,16 @@
 // One run of the game, windowed or headless: the engine, the project, the starting level, the
 // input script, and the report and scene dump at the end.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "autoplay/autopilot.h"
 #include "options.h"
 #include "platform/engine.h"
 #include "platform/input_record.h"
 #include "platform/input_script.h"
-#include "autoplay/autopilot.h"
 
 namespace bm {
 
@@ -22,8 +21,9 @@ class Session {
   ~Session();
   /// Loads the project and the first level, or the error (file, place, reason) that stops it.
   Result<> start();
-  /// Runs one frame of `dt` seconds (or of the input script's "dt" once it sets one). A level requested during the frame that cannot be loaded
-  /// is reported on stderr ("botmarch: file: place: reason") and the old level keeps running.
+  /// Runs one frame of `dt` seconds (or of the input script's "dt" once it sets one). A level requested during the
+  /// frame that cannot be loaded is reported on stderr ("botmarch: file: place: reason") and the old level keeps
+  /// running.
   void frame(float dt);
   /// A button bound to `operation` was clicked by the player for the coming frame (recorded).
   void notePress(const std::string& operation);
@@ -50,7 +50,7 @@ class Session {
   InputScript script_;
   std::unique_ptr<InputRecorder> recorder_;  // with --record
   float lastDt_ = 0.f;                       // the last frame's time, for the report
-  std::unique_ptr<Autopilot> autopilot_;  // with --autoplay
+  std::unique_ptr<Autopilot> autopilot_;     // with --autoplay
   std::vector<std::string> warnings_;
   std::vector<const ScriptEvent*> applied_;  // the script's events of the frame
   long long framesRun_ = 0;

@@ -11,13 +11,13 @@
 #include "army/player_robot.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/audio_source.h"
-#include "platform/ui.h"
 #include "platform/frame_rate.h"
 #include "platform/input.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
 #include "platform/render/window.h"
 #include "platform/synth.h"
+#include "platform/ui.h"
 #include "session.h"
 #endif
 
@@ -257,8 +257,7 @@ WindowedGame::FrameEnd WindowedGame::frame() {
   }
   // Real time between frames unless a fixed frame time was asked for; a long stall (a
   // window drag, a breakpoint) counts as one tenth of a second at most.
-  const float frameDt =
-      options_.dtGiven ? options_.dt : static_cast<float>(std::clamp(frameStart_ - last_, 0.0, 0.1));
+  const float frameDt = options_.dtGiven ? options_.dt : static_cast<float>(std::clamp(frameStart_ - last_, 0.0, 0.1));
   last_ = frameStart_;
   Engine& engine = p.session->engine();
   int levelBefore = engine.levelIndex();

@@ -66,8 +66,8 @@ std::string levelWithArmy(int index, int robots) {
   if (level.is_discarded()) return "";
   for (auto& o : level["objects"])
     if (o.value("template", "") == "army") o["overrides"][""]["PlayerRobot"]["startRow"] = (robots + 7) / 8;
-  const std::string path = (std::filesystem::temp_directory_path() /
-                            ("bench_render_bridge_" + std::to_string(index) + ".json")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("bench_render_bridge_" + std::to_string(index) + ".json")).string();
   std::ofstream out(path);
   out << level.dump();
   return out.good() ? path : "";
@@ -146,7 +146,9 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::printf("| level | army | bridge, us a frame (median) | min | slowest frame, us | objects | models | labels | UI items |\n");
+  std::printf(
+      "| level | army | bridge, us a frame (median) | min | slowest frame, us | objects | models | labels | UI items "
+      "|\n");
   std::printf("|---|---|---|---|---|---|---|---|---|\n");
   for (int level : b.levels) {
     std::vector<double> mean, slowest;

@@ -10,16 +10,15 @@
 //
 // Each repetition loads the level afresh, plays W frames unmeasured, then F frames at a fixed
 // 1/60 s with the joystick at rest, or steered by the input script given for that level. A
-// repetition's figure is its mean drawing time per frame; the table gives the median and the minimum over the repetitions, the frames per second that
-// the median allows, the 95th percentile of single frames, the game's own time per frame
-// (simulation, outside the drawing), the processor time of all threads per frame (the
-// rasteriser's included: less sensitive to other work on the machine than the clock) and what
-// the renderer drew per frame.
+// repetition's figure is its mean drawing time per frame; the table gives the median and the minimum over the
+// repetitions, the frames per second that the median allows, the 95th percentile of single frames, the game's own time
+// per frame (simulation, outside the drawing), the processor time of all threads per frame (the rasteriser's included:
+// less sensitive to other work on the machine than the clock) and what the renderer drew per frame.
+#include <benchmark/benchmark.h>
 #include <sched.h>
 #include <time.h>
 
 #include <algorithm>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,9 +41,9 @@ struct BenchOptions {
   int warmup = 30;
   int repetitions = 3;
   int width = 540, height = 960;
-  std::string aa;       // empty: the renderer's default
-  int samples = 0;      // MSAA samples, 0: the renderer's default
-  int shadowSize = 0;   // 0: the renderer's default
+  std::string aa;      // empty: the renderer's default
+  int samples = 0;     // MSAA samples, 0: the renderer's default
+  int shadowSize = 0;  // 0: the renderer's default
   bool shadows = true;
   std::string table;
   std::string title = "Drawing the levels";
@@ -188,17 +187,17 @@ bool writeTable(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) return false;
   std::fprintf(f, "## %s\n\n", gOptions.title.c_str());
-  std::fprintf(f,
-               "Written by `bench_render_levels`: %dx%d window, %s, %d cores available to the process, "
-               "anti-aliasing: %s, shadows %s%s; each level played %d frames at 1/60 s after %d unmeasured, "
-               "%s, %d repetitions. A frame's drawing is the draw list, the renderer's draw and "
-               "the swap, up to glFinish. Measured on a shared machine: other work may have slowed some runs.\n\n",
-               gOptions.width, gOptions.height, gDevice.c_str(), availableCores(), gAntiAliasing.c_str(),
-               gOptions.shadows ? "on" : "off",
-               gOptions.shadows && gOptions.shadowSize > 0 ? (" (" + std::to_string(gOptions.shadowSize) + " map)").c_str()
-                                                           : "",
-               gOptions.frames, gOptions.warmup,
-               gOptions.inputs.empty() ? "joystick at rest" : "steered by input scripts", gOptions.repetitions);
+  std::fprintf(
+      f,
+      "Written by `bench_render_levels`: %dx%d window, %s, %d cores available to the process, "
+      "anti-aliasing: %s, shadows %s%s; each level played %d frames at 1/60 s after %d unmeasured, "
+      "%s, %d repetitions. A frame's drawing is the draw list, the renderer's draw and "
+      "the swap, up to glFinish. Measured on a shared machine: other work may have slowed some runs.\n\n",
+      gOptions.width, gOptions.height, gDevice.c_str(), availableCores(), gAntiAliasing.c_str(),
+      gOptions.shadows ? "on" : "off",
+      gOptions.shadows && gOptions.shadowSize > 0 ? (" (" + std::to_string(gOptions.shadowSize) + " map)").c_str() : "",
+      gOptions.frames, gOptions.warmup, gOptions.inputs.empty() ? "joystick at rest" : "steered by input scripts",
+      gOptions.repetitions);
   std::fprintf(f,
                "| level | file | drawing, ms (median) | min | frames/s (median) | 95th pct frame, ms | game, ms "
                "| processor, ms | draw calls | triangles | models in view |\n");

@@ -7,6 +7,9 @@
 // engine and puts back the process-wide state that the game keeps for the whole run (input,
 // sound requests, the ads stand-in); the layer table comes back with the project, and the
 // shared random source is reseeded by the engine at every level load.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +19,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include <signal.h>
-#include <unistd.h>
 
 #include "game_components.h"
 #include "platform/audio_source.h"
@@ -88,7 +88,7 @@ inline std::string writeScratch(const std::string& relative, const uint8_t* data
 class Run {
  public:
   Run() {
-    registerAllComponents();  // once per process in effect: registration is idempotent
+    registerAllComponents();               // once per process in effect: registration is idempotent
     engine_ = std::make_unique<Engine>();  // with input, sounds and ads record of its own
     engine_->setRandomSeed(1);
     Result<> project = loadProject((scratchContent() / "project.json").string(), engine_->project());

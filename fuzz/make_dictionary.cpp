@@ -5,8 +5,8 @@
 //
 //   fuzz_dictionary <project.json> <out.dict> [<part.dict>...]
 #include <cstdio>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 

@@ -13,10 +13,10 @@
 #include "enemies/tank.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
-#include "platform/track.h"
 #include "platform/engine.h"
 #include "platform/layers.h"
 #include "platform/physics/physics.h"
+#include "platform/track.h"
 
 namespace bm {
 
@@ -112,8 +112,9 @@ void mapPlaces(Check& c, const json& level) {
   const std::vector<SceneObject*>& roots = c.engine.roots();
   if (!objects || !objects->is_array() || objects->size() > roots.size()) return;
   std::function<void(const json&, SceneObject*, const std::string&)> walk = [&](const json& j, SceneObject* o,
-                                                                               const std::string& pointer) {
-    if (j.contains("name") && j["name"].is_string() && j["name"].get<std::string>() != o->name()) return;  // lost the thread
+                                                                                const std::string& pointer) {
+    if (j.contains("name") && j["name"].is_string() && j["name"].get<std::string>() != o->name())
+      return;  // lost the thread
     c.places[o] = pointer;
     if (!j.contains("children") || !j["children"].is_array()) return;
     const json& kids = j["children"];
@@ -146,8 +147,7 @@ void requiredReferences(Check& c) {
       for (const Needed& n : kNeeded) {
         if (comp->typeName() != n.type) continue;
         for (auto& f : comp->type().fields)
-          if (f.name == n.field && f.empty(*comp))
-            c.report(o, n.type, std::string(n.field) + " is empty: " + n.why);
+          if (f.name == n.field && f.empty(*comp)) c.report(o, n.type, std::string(n.field) + " is empty: " + n.why);
       }
   });
 }
@@ -181,7 +181,8 @@ void gatePairs(Check& c) {
   for (IncreaserDecreaser* g : c.all<IncreaserDecreaser>()) {
     SceneObject* parent = g->object()->parent();
     if (!parent || !parent->getComponent<WallParent>())
-      c.report(*g->object(), IncreaserDecreaser::kTypeName, "a gate must be a child of a wall (an object with a WallParent)");
+      c.report(*g->object(), IncreaserDecreaser::kTypeName,
+               "a gate must be a child of a wall (an object with a WallParent)");
   }
 }
 
@@ -202,7 +203,8 @@ void gateValues(Check& c) {
       if ((increasing ? g->increaseObjects : g->decreaseObjects).empty())
         c.report(o, IncreaserDecreaser::kTypeName,
                  std::string("a level-object gate (isTargetRobots false) with ") + g->GetOperation() + " switches " +
-                     (increasing ? "increaseObjects on" : "decreaseObjects off") + ", and that list is empty: the gate does nothing");
+                     (increasing ? "increaseObjects on" : "decreaseObjects off") +
+                     ", and that list is empty: the gate does nothing");
     }
   }
 }
@@ -228,9 +230,10 @@ void trackRule(Check& c) {
   const float seconds = (length - c.army->distanceTravelled) / c.army->speed;
   if (seconds < kMinPlaySeconds || seconds > kMaxPlaySeconds)
     c.report(t, TrackPath::kTypeName,
-             "the army runs " + number(length - c.army->distanceTravelled) + " units from its start to the finish at speed " +
-                 number(c.army->speed) + ": " + number(seconds) + " s of play, a level in the level list needs " +
-                 number(kMinPlaySeconds) + " to " + number(kMaxPlaySeconds) + " s");
+             "the army runs " + number(length - c.army->distanceTravelled) +
+                 " units from its start to the finish at speed " + number(c.army->speed) + ": " + number(seconds) +
+                 " s of play, a level in the level list needs " + number(kMinPlaySeconds) + " to " +
+                 number(kMaxPlaySeconds) + " s");
 }
 
 /// Gates, strays, mines, obstacles, barriers and soldiers of no group: on the road, between the
@@ -250,8 +253,8 @@ void roadObjects(Check& c) {
       c.report(o, what, "lies " + number(-spot.along) + " before the start of the track: the army never gets there");
     if (spot.off > reach)
       c.report(o, what,
-               "lies " + number(spot.off) + " from the middle of the track, off the road (half width " + number(halfRoad) +
-                   ", " + number(reach) + " with the army's width): the army never meets it");
+               "lies " + number(spot.off) + " from the middle of the track, off the road (half width " +
+                   number(halfRoad) + ", " + number(reach) + " with the army's width): the army never meets it");
   };
   for (WallParent* w : c.all<WallParent>()) onRoad(*w->object(), "wall");
   for (Mine* m : c.all<Mine>()) onRoad(*m->object(), Mine::kTypeName);
@@ -263,7 +266,8 @@ void roadObjects(Check& c) {
     for (const Ref<SceneObject>& s : g->soldiers)
       if (const SceneObject* o = s) grouped.push_back(o);
   for (Soldier* s : c.all<Soldier>())
-    if (std::find(grouped.begin(), grouped.end(), s->object()) == grouped.end()) onRoad(*s->object(), Soldier::kTypeName);
+    if (std::find(grouped.begin(), grouped.end(), s->object()) == grouped.end())
+      onRoad(*s->object(), Soldier::kTypeName);
   const int barrierLayer = Layers::current().number("Barrier");
   c.engine.forEachObject([&](SceneObject& o) {
     if (o.compareTag("CollectableRobot")) onRoad(o, "stray robot");
@@ -293,8 +297,8 @@ void scanReach(Check& c) {
       c.report(o, what, "lies past the end of the track: the army finishes before its scan finds it");
     else if (gap > radius)
       c.report(o, what,
-               "is " + number(gap) + " from the middle of the track, beyond the army's " + field + " (" + number(radius) +
-                   "): the army never finds it");
+               "is " + number(gap) + " from the middle of the track, beyond the army's " + field + " (" +
+                   number(radius) + "): the army never finds it");
   };
   const LayerMask groups = c.army->mask;
   for (SoldierCollectionParent* g : c.all<SoldierCollectionParent>()) {
@@ -314,7 +318,8 @@ void scanReach(Check& c) {
     };
     find(*t->object());
     if (!target)
-      c.report(*t->object(), Tank::kTypeName, "a tank needs a collider on the layer \"Tank\" for the army's scan to find it");
+      c.report(*t->object(), Tank::kTypeName,
+               "a tank needs a collider on the layer \"Tank\" for the army's scan to find it");
     else
       scanned(*t->object(), *target, Tank::kTypeName, "tankDetectDist", c.army->tankDetectDist);
   }

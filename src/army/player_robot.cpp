@@ -149,8 +149,8 @@ void PlayerRobot::buildStartingRow(int k) {
   // Starting rows are always placed under Loop: a start distance too small for the column
   // puts the back rows near the far end of the track, from where they glide into place.
   if (TrackPath* track = trackPath)
-    rowObject->setPosition(track->GetPointAtDistance(distanceTravelled - 4.f - distanceBTWRows * static_cast<float>(k),
-                                                     EndOfPath::Loop));
+    rowObject->setPosition(
+        track->GetPointAtDistance(distanceTravelled - 4.f - distanceBTWRows * static_cast<float>(k), EndOfPath::Loop));
 
   for (int j = 0; j < robotPerRow; ++j) {
     const Vec3 slot = slotPosition(distBTWRobotsInRow, static_cast<size_t>(j));

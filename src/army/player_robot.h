@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/assets.h"
 #include "platform/animation.h"
+#include "platform/assets.h"
 #include "platform/audio_source.h"
-#include "platform/renderers.h"
-#include "platform/track.h"
-#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -25,8 +22,11 @@
 #include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/renderers.h"
 #include "platform/routine.h"
+#include "platform/track.h"
 #include "platform/track_path.h"
+#include "platform/ui.h"
 
 namespace bm {
 
@@ -44,7 +44,9 @@ class PlayerRobot : public Component {
   /// Local x of slot 0 in a row's slot holder; slot k lies at spacing * k + kFirstSlotX.
   static constexpr float kFirstSlotX = -2.1f;
   /// Local position of slot k in a row's slot holder, the slots `spacing` apart.
-  static Vec3 slotPosition(float spacing, size_t k) { return {spacing * static_cast<float>(k) + kFirstSlotX, 0.f, 0.f}; }
+  static Vec3 slotPosition(float spacing, size_t k) {
+    return {spacing * static_cast<float>(k) + kFirstSlotX, 0.f, 0.f};
+  }
   /// The most starting rows a level may ask for (20,000 robots in full rows).
   static constexpr int kMaxStartRows = 2500;
 
@@ -60,8 +62,8 @@ class PlayerRobot : public Component {
   std::vector<float> distances;
   std::vector<float> verticalDistance;
   std::vector<float> eulerY;
-  int rowCount = 0;  // unused
-  int robotPerRow = 0;  // 0 .. kRowSlots; 0 leaves the starting rows empty
+  int rowCount = 0;            // unused
+  int robotPerRow = 0;         // 0 .. kRowSlots; 0 leaves the starting rows empty
   bool reachedFinish = false;  // unused
   Ref<FloatingJoystick> joystick;
   float verticalSpeed = 5.f;

@@ -7,7 +7,6 @@
 #include <deque>
 #include <vector>
 
-#include <deque>
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/fields.h"

@@ -35,9 +35,11 @@ void RowRobotController::describe(FieldList<RowRobotController>& f) {
 Result<> RowRobotController::check() const {
   if (const SceneObject* p = object()->parent())
     return refusal("a row of the army stands at the top of the scene, not under \"" + p->path() + "\"");
-  if (object()->getComponent<SingleRobotController>()) return refusal("a row cannot be a robot (it has a SingleRobotController)");
+  if (object()->getComponent<SingleRobotController>())
+    return refusal("a row cannot be a robot (it has a SingleRobotController)");
   if (const SceneObject* holder = slotHolder(); holder && holder->getComponent<SingleRobotController>())
-    return refusal("the row's slot holder \"" + holder->path() + "\" cannot be a robot (it has a SingleRobotController)");
+    return refusal("the row's slot holder \"" + holder->path() +
+                   "\" cannot be a robot (it has a SingleRobotController)");
   return {};
 }
 
@@ -89,8 +91,10 @@ void RowRobotController::followTrail(const PlayerRobot& army, float dt) {
     holder->setLocalPosition(lerp(at, Vec3(v, 0.f, 0.f), c));
     // The yaw list is indexed on its own length: a level may store trail lists of different lengths.
     const long te = trailIndex(army.eulerY.size(), delay);
-    if (te >= 0) heading = quatFromEuler({0.f, army.eulerY[static_cast<size_t>(te)], 0.f});
-    else turn = false;
+    if (te >= 0)
+      heading = quatFromEuler({0.f, army.eulerY[static_cast<size_t>(te)], 0.f});
+    else
+      turn = false;
   }
   if (!turn) return;
   const Quat unit = glm::normalize(heading);  // what setLocalRotation would store, once for the row
@@ -132,7 +136,8 @@ void RowRobotController::sendToSlot(int m) {
   if (!o) return;
   auto* unit = o->getComponent<SingleRobotController>();
   if (!unit) return;
-  unit->startCo = unit->MoveToPlaceAndScale(PlayerRobot::slotPosition(distBTWRobots, static_cast<size_t>(m)), robotScale);
+  unit->startCo =
+      unit->MoveToPlaceAndScale(PlayerRobot::slotPosition(distBTWRobots, static_cast<size_t>(m)), robotScale);
   StartRoutine(unit->startCo);
 }
 

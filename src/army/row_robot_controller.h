@@ -11,13 +11,13 @@
 // collecting), so the fields that no behaviour writes keep the defaults below.
 #include <vector>
 
-#include "platform/track.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/routine.h"
+#include "platform/track.h"
 #include "platform/track_path.h"
 
 namespace bm {
@@ -33,16 +33,16 @@ class RowRobotController : public Component {
   // Members go by size, so that they leave no holes; the description (describe) gives the
   // order of the fields in level files and dumps.
   Ref<TrackPath> trackPath;
-  Ref<SceneObject> singleRobot;   // unused
-  Ref<SceneObject> instPoint;  // the gate whose passing made the row
+  Ref<SceneObject> singleRobot;          // unused
+  Ref<SceneObject> instPoint;            // the gate whose passing made the row
   std::vector<Ref<SceneObject>> robots;  // index in this list = slot when laid out
   EndOfPath endOfPathInstruction = EndOfPath::Loop;
-  float speed = 7.f;           // blend rate of the glide along the track, per second
-  float verticalSpeed = 20.f;  // blend rate of the sideways offset, per second
+  float speed = 7.f;              // blend rate of the glide along the track, per second
+  float verticalSpeed = 20.f;     // blend rate of the sideways offset, per second
   float distanceTravelled = 0.f;  // recorded at creation; the motion does not use it
-  int index = 0;  // unused
-  int listIndex = 0;                     // place in the column, 0 = front row
-  int deadRobotCount = 0;                // free slots that may be refilled
+  int index = 0;                  // unused
+  int listIndex = 0;              // place in the column, 0 = front row
+  int deadRobotCount = 0;         // free slots that may be refilled
   Vec3 robotScale{1.f, 1.f, 1.f};
   int verticleDistMultiplier = 5;  // trail delay per place in the column, in frames
   float distBTWRobots = 0.6f;
@@ -54,10 +54,9 @@ class RowRobotController : public Component {
 
  private:
   Routine moveAlongPathCo;  // unused
-  Routine movingCo;  // unused
+  Routine movingCo;         // unused
 
  public:
-
   static void describe(FieldList<RowRobotController>& f);
   /// The army moves robots under a row's slot holder: a row stands at the top of the scene, and
   /// neither it nor its holder is a robot, so that no robot can end up its own ancestor.

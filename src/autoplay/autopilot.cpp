@@ -77,7 +77,9 @@ void Autopilot::steer(float dt) {
     for (const Plan::Choice& c : plan_.choices)
       if (c.wall && std::find(open.begin(), open.end(), c.wall) == open.end()) passed_.push_back(c);
     std::erase_if(passed_, [&](const Plan::Choice& c) {
-      return c.wall->along + state.firstRowDistance + state.rowSpacing * static_cast<float>(state.rows) + kFollowThroughSlack < state.along;
+      return c.wall->along + state.firstRowDistance + state.rowSpacing * static_cast<float>(state.rows) +
+                 kFollowThroughSlack <
+             state.along;
     });
     plan_ = makePlan(course_, state, passed_);
     framesSincePlan_ = 0;

@@ -1,11 +1,10 @@
 #include "autoplay/course.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "army/player_robot.h"
-#include <cmath>
-
 #include "enemies/mine.h"
 #include "enemies/tank.h"
 #include "gates/increaser_decreaser.h"
@@ -37,9 +36,12 @@ TrackBox Course::footprint(const Collider& c) const {
   // The collider's outline on the ground (its local x-z rectangle, or the square round its
   // radius), each corner taken to the track.
   Vec3 half{0.f};
-  if (auto* box = dynamic_cast<const BoxCollider*>(&c)) half = box->size * 0.5f;
-  else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) half = Vec3(capsule->radius);
-  else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) half = Vec3(sphere->radius);
+  if (auto* box = dynamic_cast<const BoxCollider*>(&c))
+    half = box->size * 0.5f;
+  else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c))
+    half = Vec3(capsule->radius);
+  else if (auto* sphere = dynamic_cast<const SphereCollider*>(&c))
+    half = Vec3(sphere->radius);
   TrackBox out{std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(),
                std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest()};
   const SceneObject* o = c.object();
@@ -92,7 +94,8 @@ void Course::read(PlayerRobot& army) {
         strays_.push_back(s);
       }
   });
-  std::stable_sort(walls_.begin(), walls_.end(), [](const WallInfo& a, const WallInfo& b) { return a.along < b.along; });
+  std::stable_sort(walls_.begin(), walls_.end(),
+                   [](const WallInfo& a, const WallInfo& b) { return a.along < b.along; });
 }
 
 std::vector<ShellInfo> Course::shells() const {

@@ -61,7 +61,7 @@ constexpr double kSwitchedHazardWorth = 3.0;
 // Between two level-object gates that switch nothing the path can see, the game's own rule.
 constexpr double kGoodForPlayerWorth = 0.5;
 // Small prices that make a path straight and central when nothing else decides.
-constexpr double kShiftCost = 0.02;   // per unit of sideways move
+constexpr double kShiftCost = 0.02;    // per unit of sideways move
 constexpr double kCentreCost = 0.002;  // per station, times the offset squared
 
 constexpr long long kMaxCount = INT_MAX;
@@ -214,7 +214,9 @@ class PathSearch {
 
  private:
   static constexpr double kInf = std::numeric_limits<double>::max() / 4;
-  size_t idx(int i, int g) const { return static_cast<size_t>(i) * static_cast<size_t>(gridSize()) + static_cast<size_t>(g); }
+  size_t idx(int i, int g) const {
+    return static_cast<size_t>(i) * static_cast<size_t>(gridSize()) + static_cast<size_t>(g);
+  }
   double& at(int i, int g) { return cost_[idx(i, g)]; }
   double at(int i, int g) const { return cost_[idx(i, g)]; }
   const ArmyState& army_;
@@ -239,7 +241,8 @@ float Plan::offsetAt(float along) const {
   if (offsets.empty()) return 0.f;
   if (along <= alongs.front()) return offsets.front();
   for (size_t i = 0; i + 1 < alongs.size(); ++i)
-    if (along < alongs[i + 1]) return offsets[i] + (offsets[i + 1] - offsets[i]) * (along - alongs[i]) / (alongs[i + 1] - alongs[i]);
+    if (along < alongs[i + 1])
+      return offsets[i] + (offsets[i + 1] - offsets[i]) * (along - alongs[i]) / (alongs[i + 1] - alongs[i]);
   return offsets.back();
 }
 
@@ -252,9 +255,12 @@ long long countAfterGate(long long robots, const IncreaserDecreaser& gate) {
       const long long added = robots * (v - 1);
       return v <= 0 || added <= 0 || added > kMaxCount - robots ? robots : robots + added;
     }
-    case O::addition: return v <= 0 || v > kMaxCount - robots ? robots : robots + v;
-    case O::division: return v < 1 ? 0 : robots / v;
-    case O::subtraction: return std::max(0LL, robots - std::max(0LL, v));
+    case O::addition:
+      return v <= 0 || v > kMaxCount - robots ? robots : robots + v;
+    case O::division:
+      return v < 1 ? 0 : robots / v;
+    case O::subtraction:
+      return std::max(0LL, robots - std::max(0LL, v));
   }
   return robots;
 }
@@ -267,13 +273,16 @@ Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Pla
   const float rowLag = army.firstRowDistance + army.rowGlideLag;
   const float columnLength = rowLag + army.rowSpacing * static_cast<float>(std::max(0, army.rows - 1));
   const float horizon =
-      std::max(2.f * kStationSpacing, std::min({kLookAhead + columnLength, kMaxLookAhead, army.trackLength - army.along + kStationSpacing}));
+      std::max(2.f * kStationSpacing,
+               std::min({kLookAhead + columnLength, kMaxLookAhead, army.trackLength - army.along + kStationSpacing}));
   for (const WallInfo* w : course.openWalls()) {
     float end = w->along;
     for (const GateInfo& g : w->gates) end = std::max(end, g.box.along1);
     if (end + army.leaderHalfDepth < army.along) continue;  // passed by
-    if (w->along < army.along + horizon && near.size() < kMaxNearWalls) near.push_back(w);
-    else if (far.size() < kMaxFarWalls) far.push_back(w);
+    if (w->along < army.along + horizon && near.size() < kMaxNearWalls)
+      near.push_back(w);
+    else if (far.size() < kMaxFarWalls)
+      far.push_back(w);
   }
 
   // Every way through the near walls.
@@ -348,11 +357,13 @@ Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Pla
       // before it fills.
       const size_t k = wallsBefore(h.box.along0);
       const long long robots = entering[k];
-      const int rows = std::min(kMaxRowsPlanned, k == 0 ? army.rows : static_cast<int>((robots + army.robotsPerRow - 1) / army.robotsPerRow));
+      const int rows = std::min(
+          kMaxRowsPlanned, k == 0 ? army.rows : static_cast<int>((robots + army.robotsPerRow - 1) / army.robotsPerRow));
       // Row r meets the hazard while the leader is firstRowDistance + r * rowSpacing further
       // on, holding the offset the leader had r * rowDelayFrames frames before.
       const float a0 = h.box.along0 - kRobotRadius - kHazardMargin + rowLag;
-      const float a1 = h.box.along1 + kRobotRadius + kHazardMargin + rowLag + perRow * static_cast<float>(std::max(0, rows - 1));
+      const float a1 =
+          h.box.along1 + kRobotRadius + kHazardMargin + rowLag + perRow * static_cast<float>(std::max(0, rows - 1));
       if (a1 + kStationSpacing < army.along) continue;
       // The row's centre must stay out of the hazard widened by the row's own extent; a station
       // either side, as the path runs straight between stations.
@@ -378,7 +389,8 @@ Plan makePlan(const Course& course, const ArmyState& army, const std::vector<Pla
       // A stray is worth what one robot more at that point makes at the end (two before a x2).
       const size_t k = wallsBefore(st.along);
       const double worthHere = std::max(kStrayWorth, endFrom(k, entering[k] + 1) - endFrom(k, entering[k]));
-      search.priceAt(st.along + rowLag, st.side - kStrayRadius - rowRight, st.side + kStrayRadius - rowLeft, -worthHere, true);
+      search.priceAt(st.along + rowLag, st.side - kStrayRadius - rowRight, st.side + kStrayRadius - rowLeft, -worthHere,
+                     true);
       // The leader's trigger picks strays up too, further out than the rows reach.
       const float reach = army.leaderHalfWidth + kStrayRadius;
       search.priceAt(st.along, st.side - reach, st.side + reach, -worthHere, false);

@@ -26,10 +26,10 @@ namespace bm {
 
 /// The army's state, as the planner reads it.
 struct ArmyState {
-  float along = 0.f;          // the leader's distance along the track
-  float side = 0.f;           // the leader's sideways offset
+  float along = 0.f;  // the leader's distance along the track
+  float side = 0.f;   // the leader's sideways offset
   float trackLength = 0.f;
-  float stepPerFrame = 0.f;   // track units the army runs in the coming frame (time scale included)
+  float stepPerFrame = 0.f;  // track units the army runs in the coming frame (time scale included)
   int robots = 0;
   int rows = 0;
   int robotsPerRow = 8;
@@ -39,12 +39,12 @@ struct ArmyState {
   int rowDelayFrames = 5;      // trail delay per place in the column
   float rowLeftBorder = -3.f;  // beyond these offsets a row keeps to its border
   float rowRightBorder = 3.f;
-  float slotSpacing = 0.6f;    // robots in a row
-  float firstSlot = -2.1f;     // offset of slot 0 from the row's centre
-  float widestRow = 8;         // robots in the fullest row
-  float leaderHalfWidth = 0.6f;   // the army's trigger, half its width
+  float slotSpacing = 0.6f;      // robots in a row
+  float firstSlot = -2.1f;       // offset of slot 0 from the row's centre
+  float widestRow = 8;           // robots in the fullest row
+  float leaderHalfWidth = 0.6f;  // the army's trigger, half its width
   float leaderHalfDepth = 0.5f;
-  float speed = 5.f;           // track units per second of scaled time
+  float speed = 5.f;  // track units per second of scaled time
 };
 
 /// The plan for the stretch ahead: the leader's offsets at the stations `alongs` (the first

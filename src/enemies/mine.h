@@ -25,8 +25,8 @@ class Mine : public Component {
   /// Scaled seconds between the blast and the start of the time scale's way back to 1.
   static constexpr float kSlowMotionHold = 0.5f;
 
-  float radius = 3.f;  // blast radius around the mine's position, world units
-  LayerMask mask;      // layers searched for robots in the blast
+  float radius = 3.f;                 // blast radius around the mine's position, world units
+  LayerMask mask;                     // layers searched for robots in the blast
   std::vector<Ref<Collider>> robots;  // what the blast found (working list)
   Ref<SceneObject> particle;          // explosion effect, activated when the mine goes off
   // Our own addition: the mine's blast sound ("explosion"), on a source of the mine's own (its

@@ -188,7 +188,8 @@ Result<> SoldierCollectionParent::check() const {
     const std::string at = "soldiers[" + std::to_string(i) + "]";
     if (!s) return refusal(at + " is empty: every entry of a group must name a soldier");
     if (!s->getComponent<Soldier>()) return refusal(at + " (" + s->name() + ") has no Soldier");
-    if (!s->getComponent<Collider>()) return refusal(at + " (" + s->name() + ") has no collider for the army to attack");
+    if (!s->getComponent<Collider>())
+      return refusal(at + " (" + s->name() + ") has no collider for the army to attack");
   }
   return {};
 }

@@ -13,15 +13,15 @@
 // Times are seconds of scaled time; distances world units.
 #include <vector>
 
-#include "platform/assets.h"
 #include "platform/animation.h"
+#include "platform/assets.h"
 #include "platform/audio_source.h"
-#include "platform/renderers.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/layers.h"
 #include "platform/object.h"
+#include "platform/renderers.h"
 #include "platform/routine.h"
 
 namespace bm {
@@ -34,22 +34,22 @@ class Soldier : public Component {
   /// Seconds of scaled time the soldier aims before each shot.
   static constexpr float kAimTime = 0.4f;
 
-  LayerMask mask;        // layers searched for robots ("Robot")
-  Routine attackCo;      // the shooting cycle: set once, never cleared (one cycle per life)
-  Routine walkCo;        // the walk while it runs
+  LayerMask mask;                     // layers searched for robots ("Robot")
+  Routine attackCo;                   // the shooting cycle: set once, never cleared (one cycle per life)
+  Routine walkCo;                     // the walk while it runs
   std::vector<Ref<Collider>> robots;  // robots within walkDistance, refreshed every frame
-  bool isDead = false;   // also set when a robot takes off to leap at it
+  bool isDead = false;                // also set when a robot takes off to leap at it
   Ref<Animator> _animator;
-  Ref<SceneObject> shootParticle;  // muzzle effect, on from a shot to the end of its wait
-  float walkSpeed = 5.f;       // clamp01(walkSpeed * frame time) units per frame
-  float walkDistance = 30.f;   // radius of the robot scan
-  float shootDistance = 10.f;  // the nearest robot closer than this starts the shooting
-  float shootWaitTime = 10.f;  // wait after each shot
+  Ref<SceneObject> shootParticle;         // muzzle effect, on from a shot to the end of its wait
+  float walkSpeed = 5.f;                  // clamp01(walkSpeed * frame time) units per frame
+  float walkDistance = 30.f;              // radius of the robot scan
+  float shootDistance = 10.f;             // the nearest robot closer than this starts the shooting
+  float shootWaitTime = 10.f;             // wait after each shot
   Ref<SkinnedMeshRenderer> _skinnedMesh;  // the body: its first material becomes deathMat
   MaterialRef deathMat;
-  bool pX = false;  // walk towards +x
-  bool nX = false;  // walk towards -x (when pX is false); neither: towards -z
-  bool z = false;   // unused
+  bool pX = false;         // walk towards +x
+  bool nX = false;         // walk towards -x (when pX is false); neither: towards -z
+  bool z = false;          // unused
   Ref<LineRenderer> line;  // the shot: two points while a shot shows, none otherwise
   float lineWidth = 0.1f;
   float lineTime = 0.1f;

@@ -18,8 +18,8 @@ class SoundManager : public Component {
  public:
   static constexpr const char* kTypeName = "SoundManager";
 
-  std::string soldierAttack;  // clip of the soldier's shot; empty: silent
-  std::string tankAttack;     // clip of the tank's shot; empty: silent
+  std::string soldierAttack;      // clip of the soldier's shot; empty: silent
+  std::string tankAttack;         // clip of the tank's shot; empty: silent
   Ref<AudioSource> _audioSource;  // the source on this object, taken before the first frame
   /// The sound player of the current level (null once that level is gone).
   static inline EngineInstance<SoundManager> instance;

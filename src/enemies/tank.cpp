@@ -64,7 +64,8 @@ void Tank::fireAt(const SceneObject& target) {
     if (auto facing = headingAlong(target.position() - object()->position())) g->setRotation(*facing);
   if (SceneObject* muzzle = bulletPoint; muzzle && bullet) {
     SceneObject* shell = object()->engine().instantiate(bullet, muzzle->position(), muzzle->rotation());
-    if (auto* body = shell->getComponent<Rigidbody>()) body->AddForce(shell->forward() * forceToBullet, ForceMode::Force);
+    if (auto* body = shell->getComponent<Rigidbody>())
+      body->AddForce(shell->forward() * forceToBullet, ForceMode::Force);
   }
   if (shootParticle) shootParticle->setActive(true);
   if (SoundManager* sounds = SoundManager::instance) sounds->TankSound();

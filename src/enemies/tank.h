@@ -31,27 +31,27 @@ class Tank : public Component {
   /// Seconds of scaled time between two shots.
   static constexpr float kShotInterval = 2.f;
 
-  LayerMask mask;             // layers searched for robots ("Robot")
-  Template bullet;            // the shell template
-  Ref<SceneObject> bulletPoint;  // the muzzle: shells start at its position, along its forward axis
-  Ref<SceneObject> gun;          // the part turned towards the target before each shot
-  bool attackLeft = false;   // aim at the first robot of the front row
-  bool attackRight = false;  // else at its last robot; neither: at the row's slot holder
-  Routine attackCo;  // never set
-  Routine walkCo;    // the attack routine once started, never cleared: a tank starts firing once
+  LayerMask mask;                     // layers searched for robots ("Robot")
+  Template bullet;                    // the shell template
+  Ref<SceneObject> bulletPoint;       // the muzzle: shells start at its position, along its forward axis
+  Ref<SceneObject> gun;               // the part turned towards the target before each shot
+  bool attackLeft = false;            // aim at the first robot of the front row
+  bool attackRight = false;           // else at its last robot; neither: at the row's slot holder
+  Routine attackCo;                   // never set
+  Routine walkCo;                     // the attack routine once started, never cleared: a tank starts firing once
   std::vector<Ref<Collider>> robots;  // what the range check saw when the attack started
   bool isDead = false;
-  float forceToBullet = 3500.f;  // the launching force, applied for one physics step
+  float forceToBullet = 3500.f;              // the launching force, applied for one physics step
   std::vector<MaterialRef> tank_01mats;      // wreck look of child 0's renderer
   std::vector<MaterialRef> tank_01_001mats;  // of child 1's
   std::vector<MaterialRef> tank_01_002mats;  // of child 2's
-  Ref<SceneObject> shootParticle;  // muzzle effect, activated at every shot
-  float shootDistance = 10.f;      // radius of the range check
-  float shootWaitTime = 10.f;  // unused: shots are kShotInterval apart
-  bool pX = false;  // unused
-  bool nX = false;  // unused
-  bool z = false;   // unused
-  int count = 5;    // hits left; the hit that makes it exactly 0 destroys the tank
+  Ref<SceneObject> shootParticle;            // muzzle effect, activated at every shot
+  float shootDistance = 10.f;                // radius of the range check
+  float shootWaitTime = 10.f;                // unused: shots are kShotInterval apart
+  bool pX = false;                           // unused
+  bool nX = false;                           // unused
+  bool z = false;                            // unused
+  int count = 5;                             // hits left; the hit that makes it exactly 0 destroys the tank
   // Ours: the sources a hit that leaves the tank standing and its destruction play on.
   Ref<AudioSource> hitSound;
   Ref<AudioSource> wreckSound;
@@ -72,9 +72,9 @@ class Tank : public Component {
 class TankBullet : public Component {
  public:
   static constexpr const char* kTypeName = "TankBullet";
-  Ref<SceneObject> particle;  // explosion effect
-  float radius = 3.f;         // blast radius, world units
-  LayerMask mask;             // layers searched for robots in the blast
+  Ref<SceneObject> particle;          // explosion effect
+  float radius = 3.f;                 // blast radius, world units
+  LayerMask mask;                     // layers searched for robots in the blast
   std::vector<Ref<Collider>> robots;  // what the blast found (working list)
   // Ours: the shell's look, hidden when it bursts (the shell object itself stays in the level).
   Ref<SceneObject> look;

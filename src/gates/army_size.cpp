@@ -47,9 +47,12 @@ void PlayerRobot::passGate(IncreaserDecreaser& gate, Collider& entered) {
     wall->PassedTheWall(gateObject);
     wall->playPassSound(gate.isGoodForPlayer());
   }
-  if (name == "addition") StartRoutine(NewAddRobot(amount, gateObject, name));
-  else if (name == "subtraction" || name == "division") DecreaseRobots(name, amount);
-  else StartRoutine(NewAddRobot(amount, gateObject, name));
+  if (name == "addition")
+    StartRoutine(NewAddRobot(amount, gateObject, name));
+  else if (name == "subtraction" || name == "division")
+    DecreaseRobots(name, amount);
+  else
+    StartRoutine(NewAddRobot(amount, gateObject, name));
   stopMoving = true;
   for (auto& r : rowsList)
     if (RowRobotController* row = r) row->stopMoving = true;
@@ -80,8 +83,10 @@ float PlayerRobot::newRowOffset() const {
   // Before the army's first moving frame (and always on a level without a track) the trail is
   // empty: the army's own offset stands in for its newest entry.
   float x = 0.f;
-  if (!verticalDistance.empty()) x = verticalDistance.back();
-  else if (SceneObject* steered = robot) x = steered->localPosition().x;
+  if (!verticalDistance.empty())
+    x = verticalDistance.back();
+  else if (SceneObject* steered = robot)
+    x = steered->localPosition().x;
   if (x < leftBorder) return leftBorder;
   if (x > rightBorder) return rightBorder;
   return x;
@@ -175,7 +180,8 @@ Routine PlayerRobot::NewAddRobot(int numberOfRobot, SceneObject* obj, std::strin
     SceneObject* rowObject = row->object();
     if (TrackPath* track = trackPath) {
       const float d = distanceTravelled - firstRowDistance;
-      rowObject->setPositionAndRotation(track->GetPointAtDistance(d, EndOfPath::Loop), track->GetRotationAtDistance(d, EndOfPath::Loop));
+      rowObject->setPositionAndRotation(track->GetPointAtDistance(d, EndOfPath::Loop),
+                                        track->GetRotationAtDistance(d, EndOfPath::Loop));
     }
     row->listIndex = 0;
     row->slotHolder()->setLocalPosition({newRowOffset(), 0.f, 0.f});
@@ -208,8 +214,10 @@ Routine PlayerRobot::NewAddRobot(int numberOfRobot, SceneObject* obj, std::strin
 
 void PlayerRobot::DecreaseRobots(const std::string& op, int value) {
   int64_t number = 0;
-  if (op == "division") number = value >= 1 ? robotSize - robotSize / value : 0;
-  else if (op == "subtraction") number = value;
+  if (op == "division")
+    number = value >= 1 ? robotSize - robotSize / value : 0;
+  else if (op == "subtraction")
+    number = value;
   if (number < 1) return;
   for (int64_t i = 0; i < number; ++i) {
     if (robotSize <= 0) return;
@@ -238,7 +246,8 @@ Routine PlayerRobot::AddSingleRobot() {
     SceneObject* rowObject = row->object();
     SceneObject* holder = row->slotHolder();
     rowObject->setPosition(Vec3(0.f));
-    if (TrackPath* track = trackPath) rowObject->setPosition(track->GetPointAtDistance(distanceTravelled, EndOfPath::Loop));
+    if (TrackPath* track = trackPath)
+      rowObject->setPosition(track->GetPointAtDistance(distanceTravelled, EndOfPath::Loop));
     holder->setLocalPosition({newRowOffset(), 0.f, 0.f});
     row->listIndex = 0;
     SingleRobotController* unit = collectedSingleRobots.front();

@@ -9,18 +9,25 @@
 
 namespace bm {
 
-const std::vector<std::pair<IncreaserDecreaser::Operations, const char*>>& EnumNames<IncreaserDecreaser::Operations>::names() {
+const std::vector<std::pair<IncreaserDecreaser::Operations, const char*>>&
+EnumNames<IncreaserDecreaser::Operations>::names() {
   using O = IncreaserDecreaser::Operations;
-  static const std::vector<std::pair<O, const char*>> n = {
-      {O::multiplication, "multiplication"}, {O::division, "division"}, {O::addition, "addition"}, {O::subtraction, "subtraction"}};
+  static const std::vector<std::pair<O, const char*>> n = {{O::multiplication, "multiplication"},
+                                                           {O::division, "division"},
+                                                           {O::addition, "addition"},
+                                                           {O::subtraction, "subtraction"}};
   return n;
 }
 
-const std::vector<std::pair<IncreaserDecreaser::TargetSprites, const char*>>& EnumNames<IncreaserDecreaser::TargetSprites>::names() {
+const std::vector<std::pair<IncreaserDecreaser::TargetSprites, const char*>>&
+EnumNames<IncreaserDecreaser::TargetSprites>::names() {
   using S = IncreaserDecreaser::TargetSprites;
-  static const std::vector<std::pair<S, const char*>> n = {{S::dogBotIncrease, "dogBotIncrease"}, {S::dogBotDecrease, "dogBotDecrease"},
-                                                           {S::laser, "laser"},                   {S::mine, "mine"},
-                                                           {S::obstacle, "obstacle"},             {S::Soldier, "Soldier"}};
+  static const std::vector<std::pair<S, const char*>> n = {{S::dogBotIncrease, "dogBotIncrease"},
+                                                           {S::dogBotDecrease, "dogBotDecrease"},
+                                                           {S::laser, "laser"},
+                                                           {S::mine, "mine"},
+                                                           {S::obstacle, "obstacle"},
+                                                           {S::Soldier, "Soldier"}};
   return n;
 }
 
@@ -53,16 +60,19 @@ Result<> IncreaserDecreaser::check() const {
   // RowRobotController::check), so a robot can never be moved under itself.
   for (size_t i = 0; i < robots.size(); ++i)
     if (const SceneObject* r = robots[i]; r && !r->getComponent<SingleRobotController>())
-      return refusal("robots[" + std::to_string(i) + "] (" + r->name() + ") has no SingleRobotController: the stock holds robots");
+      return refusal("robots[" + std::to_string(i) + "] (" + r->name() +
+                     ") has no SingleRobotController: the stock holds robots");
   if (operation == Operations::division && value < 1)
     return refusal("a division gate needs a value of at least 1, got " + std::to_string(value));
   const auto icon = static_cast<size_t>(targetSprite);
   if (icon >= sprites.size())
-    return refusal("targetSprite " + std::to_string(icon) + " has no icon in sprites (" + std::to_string(sprites.size()) + " given)");
-  if (isTargetRobots && !other) return refusal("a robot gate needs \"other\", the collider of the other gate of its wall");
+    return refusal("targetSprite " + std::to_string(icon) + " has no icon in sprites (" +
+                   std::to_string(sprites.size()) + " given)");
+  if (isTargetRobots && !other)
+    return refusal("a robot gate needs \"other\", the collider of the other gate of its wall");
   if (MeshRenderer* panel = _skinnedMesh; panel && static_cast<size_t>(panelSlot) >= panel->materials.size())
-    return refusal("panelSlot " + std::to_string(panelSlot) + " is not a material of _skinnedMesh (" + std::to_string(panel->materials.size()) +
-           " given)");
+    return refusal("panelSlot " + std::to_string(panelSlot) + " is not a material of _skinnedMesh (" +
+                   std::to_string(panel->materials.size()) + " given)");
   return {};
 }
 
@@ -115,10 +125,18 @@ void IncreaserDecreaser::buildStock() {
 std::string IncreaserDecreaser::label() const {
   const char* sign = nullptr;
   switch (operation) {
-    case Operations::multiplication: sign = "x"; break;
-    case Operations::division: sign = "/"; break;
-    case Operations::addition: sign = "+"; break;
-    case Operations::subtraction: sign = "-"; break;
+    case Operations::multiplication:
+      sign = "x";
+      break;
+    case Operations::division:
+      sign = "/";
+      break;
+    case Operations::addition:
+      sign = "+";
+      break;
+    case Operations::subtraction:
+      sign = "-";
+      break;
   }
   return sign ? sign + std::to_string(value) : "";
 }
@@ -133,10 +151,14 @@ void IncreaserDecreaser::onStart() {
 
 std::string IncreaserDecreaser::GetOperation() const {
   switch (operation) {
-    case Operations::multiplication: return "multiplication";
-    case Operations::division: return "division";
-    case Operations::addition: return "addition";
-    case Operations::subtraction: break;
+    case Operations::multiplication:
+      return "multiplication";
+    case Operations::division:
+      return "division";
+    case Operations::addition:
+      return "addition";
+    case Operations::subtraction:
+      break;
   }
   return "subtraction";
 }

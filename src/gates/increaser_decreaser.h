@@ -17,13 +17,13 @@
 #include <vector>
 
 #include "platform/assets.h"
-#include "platform/renderers.h"
-#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/object.h"
+#include "platform/renderers.h"
 #include "platform/routine.h"
+#include "platform/ui.h"
 
 namespace bm {
 
@@ -40,7 +40,14 @@ class IncreaserDecreaser : public Component {
   static constexpr float kAlphaStep = 0.1f;
 
   enum class Operations : int32_t { multiplication = 0, division = 1, addition = 2, subtraction = 3 };
-  enum class TargetSprites : int32_t { dogBotIncrease = 0, dogBotDecrease = 1, laser = 2, mine = 3, obstacle = 4, Soldier = 5 };
+  enum class TargetSprites : int32_t {
+    dogBotIncrease = 0,
+    dogBotDecrease = 1,
+    laser = 2,
+    mine = 3,
+    obstacle = 4,
+    Soldier = 5
+  };
 
   Operations operation = Operations::multiplication;
   /// An addition gate builds `value` stock robots when the level loads: a value beyond this is
@@ -48,20 +55,20 @@ class IncreaserDecreaser : public Component {
   static constexpr int kMaxValue = 1000;
   int32_t value = 0;
   bool isTargetRobots = true;
-  float speed = 3.f;  // fade-out speed, above 0
+  float speed = 3.f;                                           // fade-out speed, above 0
   TargetSprites targetSprite = TargetSprites::dogBotIncrease;  // index into sprites
-  std::vector<Ref<SceneObject>> increaseObjects;  // activated by a passed increasing level-object gate
-  std::vector<Ref<SceneObject>> decreaseObjects;  // deactivated by a passed decreasing level-object gate
-  Vec4 increaseColor{0.f};  // text colour of a gate that helps the player
-  Vec4 decreaseColor{0.f};  // text colour of a gate that harms the player
-  Template robot;            // template of the stock robots
-  Ref<WorldImage> sprite;    // shows the icon; the fade-out shrinks its object to nothing
+  std::vector<Ref<SceneObject>> increaseObjects;               // activated by a passed increasing level-object gate
+  std::vector<Ref<SceneObject>> decreaseObjects;               // deactivated by a passed decreasing level-object gate
+  Vec4 increaseColor{0.f};                                     // text colour of a gate that helps the player
+  Vec4 decreaseColor{0.f};                                     // text colour of a gate that harms the player
+  Template robot;                                              // template of the stock robots
+  Ref<WorldImage> sprite;                // shows the icon; the fade-out shrinks its object to nothing
   std::vector<Ref<SceneObject>> robots;  // the stock, taken from the front by growth
-  Ref<WorldText> text;       // sign and value
-  Ref<MeshRenderer> _skinnedMesh;  // the gate's panel; its material's alpha fades out
-  std::vector<std::string> sprites;  // icon names (the UI's sprites), one per TargetSprites value used
-  Ref<Collider> other;       // the other gate of the wall
-  MaterialList robotMaterials;  // materials of the stock robots' bodies
+  Ref<WorldText> text;                   // sign and value
+  Ref<MeshRenderer> _skinnedMesh;        // the gate's panel; its material's alpha fades out
+  std::vector<std::string> sprites;      // icon names (the UI's sprites), one per TargetSprites value used
+  Ref<Collider> other;                   // the other gate of the wall
+  MaterialList robotMaterials;           // materials of the stock robots' bodies
 
   // ---- our own addition: which material slot of `_skinnedMesh` is the panel (the gate model
   // has its frame in slot 0 and its panel in slot 1). The fade-out works on the renderer's own

@@ -5,7 +5,9 @@
 namespace bm {
 
 void WallParent::describe(FieldList<WallParent>& f) {
-  f.field("done", &WallParent::done).field("goodSound", &WallParent::goodSound).field("badSound", &WallParent::badSound);
+  f.field("done", &WallParent::done)
+      .field("goodSound", &WallParent::goodSound)
+      .field("badSound", &WallParent::badSound);
 }
 
 void WallParent::PassedTheWall(SceneObject* /*obj*/) {}

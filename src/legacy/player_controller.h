@@ -11,8 +11,6 @@
 // CanvasCont is the debug canvas: Add10() .. Add50() add that many robots to `player`.
 #include <vector>
 
-#include "platform/track.h"
-#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/fields.h"
@@ -20,7 +18,9 @@
 #include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/track.h"
 #include "platform/track_path.h"
+#include "platform/ui.h"
 
 namespace bm {
 
@@ -33,8 +33,8 @@ class PlayerController : public Component {
   /// Kept from the swipe steering the scheme once had; nothing reads it.
   enum class Swipe : int32_t { None = 0, Up = 1, Down = 2, Left = 3, Right = 4 };
 
-  Template robot;                 // the robot cloned by Increase (carries a RobotController)
-  Ref<TrackPath> trackPath;       // without one the leader stays where it was placed
+  Template robot;            // the robot cloned by Increase (carries a RobotController)
+  Ref<TrackPath> trackPath;  // without one the leader stays where it was placed
   EndOfPath endOfPathInstruction = EndOfPath::Loop;
   float speed = 5.f;
   float distanceTravelled = 0.f;  // along the track, world units
@@ -46,13 +46,13 @@ class PlayerController : public Component {
   Vec2 firstClickPos{0.f};
   Vec2 secondClickPos{0.f};
   float pointerDistance = 0.f;
-  int count = 1;                  // the robots the leader counts (not recounted from its children)
-  Ref<UiText> countText;          // shows count
-  float soldierDetectDist = 10.f; // radius of the soldier scan, world units
-  LayerMask mask;                 // layers of the soldier scan (the soldiers' layer)
-  std::vector<Ref<Collider>> soldiers;  // what the last scan that found anything found
+  int count = 1;                                     // the robots the leader counts (not recounted from its children)
+  Ref<UiText> countText;                             // shows count
+  float soldierDetectDist = 10.f;                    // radius of the soldier scan, world units
+  LayerMask mask;                                    // layers of the soldier scan (the soldiers' layer)
+  std::vector<Ref<Collider>> soldiers;               // what the last scan that found anything found
   static inline Swipe swipeDirection = Swipe::None;  // nothing reads it
-  float dragSpeed = 13.f;         // nothing reads it
+  float dragSpeed = 13.f;                            // nothing reads it
   static inline EngineInstance<PlayerController> instance;  // the level's crowd leader
 
   static void describe(FieldList<PlayerController>& f);

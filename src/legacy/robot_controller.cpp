@@ -69,8 +69,10 @@ void RobotController::steer() {
     dragging = true;
     float a = Input::axis("Mouse X");
     if (a > kMaxAxis) a = 0.f;
-    if (a < -kMaxAxis) a = 0.f;
-    else a *= kDragSpeed;
+    if (a < -kMaxAxis)
+      a = 0.f;
+    else
+      a *= kDragSpeed;
     if (Rigidbody* body = rb) {
       const Vec3 v = body->velocity();
       const Vec3 wanted(a, 0.f, 0.f);

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "platform/animation.h"
-#include "platform/track.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/layers.h"
 #include "platform/object.h"
 #include "platform/routine.h"
+#include "platform/track.h"
 #include "platform/track_path.h"
 
 namespace bm {
@@ -41,25 +41,25 @@ class RobotController : public Component {
   /// The leap's pace, world units per second of scaled time.
   static constexpr float kLeapPace = 50.f;
 
-  Ref<Rigidbody> rb;          // its own rigid body, taken before its first frame
-  Ref<Animator> _animator;    // its own animator ("Die"), taken before its first frame
+  Ref<Rigidbody> rb;        // its own rigid body, taken before its first frame
+  Ref<Animator> _animator;  // its own animator ("Die"), taken before its first frame
   // Kept from when each robot ran the track itself; no behaviour reads them.
   Ref<TrackPath> trackPath;
   EndOfPath endOfPathInstruction = EndOfPath::Loop;
   float speed = 5.f;
   float distanceTravelled = 0.f;
   bool isDead = false;
-  bool getTogether = false;   // pull in the next physics step (set by the leader every frame)
-  float gatherForce = 10.f;   // newtons of the pull
-  float robotJumpDist = 10.f; // nothing reads it
-  LayerMask mask;             // nothing reads it
-  bool jump = false;          // sent at targetSoldier; cleared on landing
+  bool getTogether = false;             // pull in the next physics step (set by the leader every frame)
+  float gatherForce = 10.f;             // newtons of the pull
+  float robotJumpDist = 10.f;           // nothing reads it
+  LayerMask mask;                       // nothing reads it
+  bool jump = false;                    // sent at targetSoldier; cleared on landing
   std::vector<Ref<Collider>> soldiers;  // nothing reads it
   Ref<SceneObject> targetSoldier;
-  bool jumped = false;        // never set: a leap starts while it is false
-  Routine jumpCo;             // the leap, once started; never cleared
+  bool jumped = false;                 // never set: a leap starts while it is false
+  Routine jumpCo;                      // the leap, once started; never cleared
   Ref<SceneObject> explosionParticle;  // shown on landing
-  bool dragging = false;      // the pointer is held: no pull
+  bool dragging = false;               // the pointer is held: no pull
 
   static void describe(FieldList<RobotController>& f);
 

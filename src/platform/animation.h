@@ -17,7 +17,9 @@ class Animator : public Component {
 
   void SetBool(const std::string& name, bool value) { flags.set(name, value); }
   bool GetBool(const std::string& name) const { return flags.get(name); }
-  static void describe(FieldList<Animator>& f) { f.field("flags", &Animator::flags).field("speed", &Animator::speed, atLeast(0)); }
+  static void describe(FieldList<Animator>& f) {
+    f.field("flags", &Animator::flags).field("speed", &Animator::speed, atLeast(0));
+  }
 };
 
 }  // namespace bm

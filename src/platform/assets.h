@@ -19,7 +19,8 @@ struct ModelDef;
 inline bool isAssetName(std::string_view name) {
   if (name.empty()) return false;
   for (char ch : name) {
-    bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
+    bool ok =
+        (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '-' || ch == '_';
     if (!ok) return false;
   }
   return true;
@@ -64,8 +65,10 @@ class MaterialList {
   void push_back(MaterialRef m) { edit().push_back(std::move(m)); }
   /// Puts `m` in slot 0, adding the slot to an empty list (a body drawn dead).
   void setFirst(MaterialRef m) {
-    if (empty()) push_back(std::move(m));
-    else set(0, std::move(m));
+    if (empty())
+      push_back(std::move(m));
+    else
+      set(0, std::move(m));
   }
   /// Whether both read one list (copies that neither changed since).
   bool sharesWith(const MaterialList& o) const { return list_ && list_ == o.list_; }

@@ -26,7 +26,8 @@ void AudioSource::Stop() { requestsOf(*this).push_back({slot(), "", 0.f}); }
 
 Result<> AudioSource::check() const {
   if (Result<> known = checkGameClip(clip); !known) return known;
-  if (!(volume >= 0.f && volume <= 1.f)) return refusal("volume must be from 0 to 1, got " + nlohmann::json(volume).dump());
+  if (!(volume >= 0.f && volume <= 1.f))
+    return refusal("volume must be from 0 to 1, got " + nlohmann::json(volume).dump());
   return {};
 }
 

@@ -13,9 +13,9 @@ namespace bm {
 class AudioSource : public Component {
  public:
   static constexpr const char* kTypeName = "AudioSource";
-  std::string clip;   // one of the synthesized clips (gameClipNames()), or empty for none
-  float volume = 1.f; // 0 to 1
-  int playCount = 0;  // how often Play was called
+  std::string clip;           // one of the synthesized clips (gameClipNames()), or empty for none
+  float volume = 1.f;         // 0 to 1
+  int playCount = 0;          // how often Play was called
   bool playOnEnable = false;  // plays `clip` each time the source becomes active and enabled
 
   /// Starts `clip` from its beginning, replacing what this source plays; without a clip it
@@ -28,8 +28,13 @@ class AudioSource : public Component {
   /// A clip the game does not make, or a volume outside [0, 1].
   Result<> check() const;
   static void describe(FieldList<AudioSource>& f) {
-    f.field("clip", &AudioSource::clip).field("volume", &AudioSource::volume).field("playCount", &AudioSource::playCount)
-        .field("playOnEnable", &AudioSource::playOnEnable).operation("Play", &AudioSource::Play).operation("Stop", &AudioSource::Stop).validate(&AudioSource::check);
+    f.field("clip", &AudioSource::clip)
+        .field("volume", &AudioSource::volume)
+        .field("playCount", &AudioSource::playCount)
+        .field("playOnEnable", &AudioSource::playOnEnable)
+        .operation("Play", &AudioSource::Play)
+        .operation("Stop", &AudioSource::Stop)
+        .validate(&AudioSource::check);
   }
 };
 
@@ -37,8 +42,8 @@ class AudioSource : public Component {
 /// (Engine::audioRequests; Audio::requests() is the current engine's), hands the frame's requests
 /// to its sound hook and empties the list at the end of every frame (Engine::soundHook).
 struct AudioRequest {
-  uint32_t source;  // slot of the AudioSource
-  std::string clip; // empty = stop
+  uint32_t source;   // slot of the AudioSource
+  std::string clip;  // empty = stop
   float volume;
 };
 namespace Audio {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui.h"  // TextAlign
 #include "platform/json_file.h"
 #include "platform/math.h"
+#include "platform/ui.h"  // TextAlign
 
 namespace bm {
 

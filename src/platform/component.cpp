@@ -14,8 +14,7 @@ Component::~Component() {
 }
 
 void Component::endBodyRoutines() {
-  if (routineLists_ && !routineLists_->bodies.empty() && object_)
-    object_->engine().routines().endRoutinesOfBody(*this);
+  if (routineLists_ && !routineLists_->bodies.empty() && object_) object_->engine().routines().endRoutinesOfBody(*this);
 }
 
 const std::string& Component::typeName() const { return type_->name; }

@@ -104,9 +104,9 @@ class Component : public EngineObject {
   std::unique_ptr<RoutineLists> routineLists_;
   uint32_t updateSlot_ = UINT32_MAX;  // place in the engine's per-frame list
   bool enabled_ = true;
-  bool started_ = false;  // onStart has run
+  bool started_ = false;        // onStart has run
   bool enabledCalled_ = false;  // onEnable was the last of onEnable/onDisable to run: active and enabled
-  bool created_ : 1 = false;  // onCreate has run
+  bool created_ : 1 = false;    // onCreate has run
   bool startQueued_ : 1 = false;
   RoutineLists& routineLists() {
     if (!routineLists_) routineLists_ = std::make_unique<RoutineLists>();

@@ -1,10 +1,9 @@
 #pragma once
 // The headless scene dump and the run report.
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace bm {
 

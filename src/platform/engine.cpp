@@ -142,8 +142,7 @@ SceneObject* Engine::instantiate(const SceneObject& original, const Vec3& positi
   return o;
 }
 
-SceneObject* Engine::instantiate(const Template& t, const Vec3& position, const Quat& rotation,
-                                 SceneObject* parent) {
+SceneObject* Engine::instantiate(const Template& t, const Vec3& position, const Quat& rotation, SceneObject* parent) {
   BM_ASSERT(t.root, "instantiating an empty template");
   return instantiate(*t.root, position, rotation, parent);
 }
@@ -251,12 +250,15 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   updateOn_.resize(kept);
   auto dying = [](SceneObject* q) { return q->dying_; };
   destroyQueue_.erase(std::remove_if(destroyQueue_.begin(), destroyQueue_.end(), dying), destroyQueue_.end());
-  pendingCreation_.erase(std::remove_if(pendingCreation_.begin(), pendingCreation_.end(), dying), pendingCreation_.end());
+  pendingCreation_.erase(std::remove_if(pendingCreation_.begin(), pendingCreation_.end(), dying),
+                         pendingCreation_.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(), [](const auto& p) { return p->dying_; }),
                  objects_.end());
 }
 
-void Engine::removeSystem(EngineSystem* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void Engine::removeSystem(EngineSystem* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 // ---- the frame -----------------------------------------------------------------------------
 
@@ -363,9 +365,9 @@ void Engine::frame(float unscaledDt) {
     int index = pendingLevel_;
     pendingLevel_ = -1;
     restartPending_ = false;
-    Result<> loaded = index >= 0          ? loadLevelNow(index)
-                      : levelIndex_ >= 0  ? loadLevelNow(levelIndex_)
-                                          : loadLevelFile(levelFile_);
+    Result<> loaded = index >= 0         ? loadLevelNow(index)
+                      : levelIndex_ >= 0 ? loadLevelNow(levelIndex_)
+                                         : loadLevelFile(levelFile_);
     if (!loaded) levelLoadError_ = loaded;
   }
   if (!destroyQueue_.empty()) {
@@ -426,9 +428,9 @@ Result<> Engine::takeLevelLoadError() { return std::exchange(levelLoadError_, Re
 Result<> Engine::loadLevelNow(int index) {
   Scope scope(*this);
   if (index < 0 || index >= levelCount())
-    return Error{project_.file, "",
-                 "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) +
-                         " levels)"};
+    return Error{
+        project_.file, "",
+        "level " + std::to_string(index) + " is not in the level list (" + std::to_string(levelCount()) + " levels)"};
   return loadLevel(project_.resolve(project_.levels[static_cast<size_t>(index)]), index);
 }
 

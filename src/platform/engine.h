@@ -14,7 +14,6 @@
 //  7. routines waiting for the end of the frame;
 //  8. deferred work: a requested level load, destruction;
 //  9. the frame's sound requests: handed to the sound hook (windowed), counted, dropped.
-#include "platform/assert.h"
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/assert.h"
 #include "platform/assets.h"
 #include "platform/input.h"
 #include "platform/json_file.h"
@@ -36,14 +36,14 @@
 namespace bm {
 
 struct TimeState {
-  float deltaTime = 0.f;          // scaled length of the last frame (the fixed step inside a physics step)
+  float deltaTime = 0.f;  // scaled length of the last frame (the fixed step inside a physics step)
   float unscaledDeltaTime = 0.f;
   float timeScale = 1.f;
   float fixedDeltaTime = 0.02f;
-  double time = 0.0;              // scaled seconds since start
+  double time = 0.0;  // scaled seconds since start
   double unscaledTime = 0.0;
-  uint64_t frameCount = 0;        // frames begun; 0 before the first
-  int targetFrameRate = -1;       // -1: as fast as the display allows
+  uint64_t frameCount = 0;   // frames begun; 0 before the first
+  int targetFrameRate = -1;  // -1: as fast as the display allows
   bool inPhysicsStep = false;
   double physicsAccumulator = 0.0;
 };
@@ -67,9 +67,9 @@ struct AudioRequest;  // audio_source.h
 
 /// What the sound requests of a run came to, for the run report.
 struct SoundCounts {
-  uint64_t played = 0;                      // play requests
-  uint64_t stopped = 0;                     // stop requests
-  std::map<std::string, uint64_t> byClip;   // play requests by clip name
+  uint64_t played = 0;                     // play requests
+  uint64_t stopped = 0;                    // stop requests
+  std::map<std::string, uint64_t> byClip;  // play requests by clip name
 };
 
 /// Engine-wide services that take part in the frame (physics).

@@ -28,9 +28,11 @@ float readFloat(const json& j, const std::string& pointer) { return orFail(float
 
 void loadFloats(float* out, int n, const json& j, LoadContext& c, const char* what) {
   if (!j.is_array() || j.size() != static_cast<size_t>(n))
-    c.fail(std::string("expected ") + what + " (an array of " + std::to_string(n) + " numbers), got " + jsonTypeName(j));
+    c.fail(std::string("expected ") + what + " (an array of " + std::to_string(n) + " numbers), got " +
+           jsonTypeName(j));
   for (int i = 0; i < n; ++i) {
-    if (!j[i].is_number()) c.fail(std::string("expected ") + what + ": element " + std::to_string(i) + " is " + jsonTypeName(j[i]));
+    if (!j[i].is_number())
+      c.fail(std::string("expected ") + what + ": element " + std::to_string(i) + " is " + jsonTypeName(j[i]));
     out[i] = readFloat(j[i], c.pointer + "/" + std::to_string(i));
   }
 }
@@ -67,7 +69,10 @@ bool parseColor(const json& j, Vec4& out) {
       unsigned v = 0;
       for (size_t k = 0; k < 2; ++k) {
         char ch = s[1 + i * 2 + k];
-        int d = (ch >= '0' && ch <= '9') ? ch - '0' : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10 : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10 : -1;
+        int d = (ch >= '0' && ch <= '9')   ? ch - '0'
+                : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+                                           : -1;
         if (d < 0) return false;
         v = v * 16 + static_cast<unsigned>(d);
       }

@@ -59,7 +59,9 @@ constexpr FieldRange inRange(double min, double max) { return {min, max, false};
 /// `min` or more.
 constexpr FieldRange atLeast(double min) { return {min, std::numeric_limits<double>::infinity(), false}; }
 /// More than `min`, up to `max` included.
-constexpr FieldRange above(double min, double max = std::numeric_limits<double>::infinity()) { return {min, max, true}; }
+constexpr FieldRange above(double min, double max = std::numeric_limits<double>::infinity()) {
+  return {min, max, true};
+}
 
 /// What field loading needs from the loader.
 class LoadContext {
@@ -169,7 +171,8 @@ template <>
 struct FieldTraits<Vec4> : FieldTraitsBase<Vec4> {
   static const char* kind() { return "color"; }
   static void load(Vec4& v, const json& j, LoadContext& c) {
-    if (!parseColor(j, v)) c.fail("expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(j));
+    if (!parseColor(j, v))
+      c.fail("expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(j));
   }
   static json dump(const Vec4& v, const DumpContext&) { return json::array({v.x, v.y, v.z, v.w}); }
 };
@@ -197,7 +200,8 @@ struct FieldTraits<V, std::enable_if_t<std::is_enum_v<V>>> : FieldTraitsBase<V> 
     }
     std::string allowed;
     for (auto& [value, name] : EnumNames<V>::names())
-      allowed += (allowed.empty() ? "" : ", ") + std::string(name) + " (" + std::to_string(static_cast<int>(value)) + ")";
+      allowed +=
+          (allowed.empty() ? "" : ", ") + std::string(name) + " (" + std::to_string(static_cast<int>(value)) + ")";
     c.fail("expected one of " + allowed + ", got " + j.dump());
   }
   static json dump(const V& v, const DumpContext&) {
@@ -233,7 +237,8 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
       v = nullptr;
       return;
     }
-    if (!j.is_string()) c.fail(std::string("expected the path of an object with a ") + T::kTypeName + ", got " + jsonTypeName(j));
+    if (!j.is_string())
+      c.fail(std::string("expected the path of an object with a ") + T::kTypeName + ", got " + jsonTypeName(j));
     SceneObject* o = c.resolveObject(j.get<std::string>());
     Component* found = findComponentByType(o, [](Component* x) { return dynamic_cast<T*>(x) != nullptr; });
     if (!found) c.fail("object \"" + j.get<std::string>() + "\" has no " + T::kTypeName);
@@ -312,8 +317,8 @@ struct FieldTraits<Routine> {
 template <class Seq, class E>
 struct SequenceTraits {
   static const char* kind() {
-    static const std::string k = std::string(std::is_same_v<Seq, std::deque<E>> ? "queue of " : "list of ") +
-                                 FieldTraits<E>::kind();
+    static const std::string k =
+        std::string(std::is_same_v<Seq, std::deque<E>> ? "queue of " : "list of ") + FieldTraits<E>::kind();
     return k.c_str();
   }
   static void load(Seq& v, const json& j, LoadContext& c) {
@@ -485,7 +490,9 @@ class FieldList {
 };
 
 template <class T>
-concept Described = requires(FieldList<T>& f) { T::describe(f); };
+concept Described = requires(FieldList<T>& f) {
+  T::describe(f);
+};
 
 class ComponentRegistry {
  public:

@@ -52,8 +52,10 @@ FlagSet& FlagSet::operator=(FlagSet&& o) noexcept {
 }
 
 void FlagSet::take(FlagSet& o) {
-  if (o.onHeap()) words_ = o.words_;  // the block changes hands
-  else word_ = o.word_;
+  if (o.onHeap())
+    words_ = o.words_;  // the block changes hands
+  else
+    word_ = o.word_;
   names_ = std::move(o.names_);
   o.word_ = 0;
 }

@@ -78,6 +78,8 @@ class Ref {
 };
 
 template <class T, class U>
-bool operator==(const Ref<T>& a, const Ref<U>& b) { return a.get() == b.get(); }
+bool operator==(const Ref<T>& a, const Ref<U>& b) {
+  return a.get() == b.get();
+}
 
 }  // namespace bm

@@ -1,6 +1,7 @@
 #include "platform/hierarchy_order.h"
 
 #include <algorithm>
+
 #include "platform/assert.h"
 
 namespace bm {

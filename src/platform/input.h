@@ -19,7 +19,7 @@ struct InputState {
   float keyAxis = 0.f;            // the keys' "Horizontal" value, -1..1, moved by Input::advance
   bool joystickScripted = false;  // an input script sets the joystick directly
   float joystickValue = 0.f;
-  int screenWidth = 540;          // pixels
+  int screenWidth = 540;  // pixels
   int screenHeight = 960;
 };
 

@@ -71,7 +71,8 @@ void InputRecorder::recordFrame(uint64_t frame, const InputState& in, float dt) 
   if (((steps.size() % 2 == 1) != held) != in.pointerHeld) steps += in.pointerHeld ? 'D' : 'U';
   Vec2 at = last_.pointerPosition;
   for (char s : steps) {
-    ojson& e = events_.back().contains("pointerHeld") || events_.back().contains("pointer") ? event(frame) : events_.back();
+    ojson& e =
+        events_.back().contains("pointerHeld") || events_.back().contains("pointer") ? event(frame) : events_.back();
     if (s == 'D') {
       e["pointer"] = point(in.pointerDownPosition);
       at = in.pointerDownPosition;
@@ -88,8 +89,9 @@ void InputRecorder::recordFrame(uint64_t frame, const InputState& in, float dt) 
 }
 
 std::string InputRecorder::text() const {
-  std::string s = "{\n  \"screen\": [" + std::to_string(startScreen_.first) + ", " + std::to_string(startScreen_.second) +
-                  "],\n  \"frames\": " + std::to_string(frames_) + ",\n  \"events\": [";
+  std::string s = "{\n  \"screen\": [" + std::to_string(startScreen_.first) + ", " +
+                  std::to_string(startScreen_.second) + "],\n  \"frames\": " + std::to_string(frames_) +
+                  ",\n  \"events\": [";
   for (size_t i = 0; i < events_.size(); ++i) s += (i ? ",\n    " : "\n    ") + events_[i].dump();
   return s + "\n  ]\n}\n";
 }

@@ -7,12 +7,11 @@
 // being played), the input state as the frame will see it, and the frame's time. Only what
 // changed is written; the script keeps every value until it is changed, as a recording needs.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/input.h"
 #include "platform/input_script.h"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/ui.h"
 #include "platform/engine.h"
 #include "platform/input.h"
 #include "platform/json_file.h"
+#include "platform/ui.h"
 
 namespace bm {
 
@@ -93,7 +93,8 @@ Result<ScriptData> readScript(const json& root) {
         out.restart = true;
       } else if (k == "dt") {
         std::optional<float> dt = asFloat(v);
-        if (!dt || *dt < 0.f || *dt > 1.f) return errorAt(ptr, "expected a frame time in seconds from 0 to 1, got " + jsonTypeName(v));
+        if (!dt || *dt < 0.f || *dt > 1.f)
+          return errorAt(ptr, "expected a frame time in seconds from 0 to 1, got " + jsonTypeName(v));
         out.dt = *dt;
       } else if (k == "screen") {
         Result<std::pair<int, int>> screen = readScreen(v, ptr);
@@ -101,12 +102,14 @@ Result<ScriptData> readScript(const json& root) {
         out.screen = *screen;
       } else {
         return errorAt(ptr, "unknown key \"" + k +
-                                "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press, restart, dt, screen)");
+                                "\" (an event has frame, joystick, pointerHeld, pointer, mouseX, left, right, press, "
+                                "restart, dt, screen)");
       }
     }
     events.push_back(std::move(out));
   }
-  std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const ScriptEvent& a, const ScriptEvent& b) { return a.frame < b.frame; });
   return data;
 }
 }  // namespace
@@ -129,7 +132,8 @@ bool pressButton(Engine& engine, const std::string& operation) {
   UiButton* found = nullptr;
   engine.forEachObject([&](SceneObject& o) {
     if (found || !o.activeInHierarchy()) return;
-    if (auto* b = o.getComponent<UiButton>(); b && b->enabled() && b->interactable && b->operation == operation) found = b;
+    if (auto* b = o.getComponent<UiButton>(); b && b->enabled() && b->interactable && b->operation == operation)
+      found = b;
   });
   return found && found->Click();
 }

@@ -15,17 +15,17 @@ class Engine;
 
 struct ScriptEvent {
   uint64_t frame = 0;
-  std::optional<float> joystick;       // value in [-1, 1]
-  bool joystickRelease = false;        // "joystick": null gives the joystick back to the pointer
+  std::optional<float> joystick;  // value in [-1, 1]
+  bool joystickRelease = false;   // "joystick": null gives the joystick back to the pointer
   std::optional<bool> pointerHeld;
-  std::optional<Vec2> pointer;         // window pixels
+  std::optional<Vec2> pointer;  // window pixels
   std::optional<float> mouseX;
   std::optional<bool> keyLeft, keyRight;
-  std::string press;                   // "Type.Operation" of a button to click
-  bool restart = false;                // loads the level now playing again
-  std::optional<float> dt;             // frame time from this frame on, seconds
+  std::string press;                          // "Type.Operation" of a button to click
+  bool restart = false;                       // loads the level now playing again
+  std::optional<float> dt;                    // frame time from this frame on, seconds
   std::optional<std::pair<int, int>> screen;  // screen size from this frame on, pixels
-  std::string where;                   // JSON pointer of the event, for messages
+  std::string where;                          // JSON pointer of the event, for messages
 };
 
 class InputScript {

@@ -88,7 +88,8 @@ class ValueBuilder {
   bool parse_error(size_t position, const std::string& token, const nlohmann::detail::exception& e) {
     if (e.id == 406) {
       // The position is just past the number; the number itself is the token.
-      std::string shown = token.size() > 40 ? token.substr(0, 32) + "... (" + std::to_string(token.size()) + " characters)" : token;
+      std::string shown =
+          token.size() > 40 ? token.substr(0, 32) + "... (" + std::to_string(token.size()) + " characters)" : token;
       return refuse(position >= token.size() ? position - token.size() : 0,
                     "the number " + shown + " is beyond the range of a double (at most about 1.8e308 either way)");
     }
@@ -180,7 +181,8 @@ Result<json> parseJsonText(std::string_view text, const std::string& source) {
   ValueBuilder builder(text, &reach);
   bool parsed = false;
   try {
-    parsed = json::sax_parse(TrackedChars(text.data(), &reach), TrackedChars(text.data() + text.size(), &reach), &builder);
+    parsed =
+        json::sax_parse(TrackedChars(text.data(), &reach), TrackedChars(text.data() + text.size(), &reach), &builder);
   } catch (const json::exception& e) {
     return Error{source, "", std::string("malformed JSON: ") + e.what()};
   }
@@ -203,7 +205,8 @@ Result<json> readJsonFile(const std::string& path) {
   if (ec || !fs::exists(status)) return Error{path, "", "cannot open the file"};
   if (fs::is_directory(status)) return Error{path, "", "is a directory"};
   if (!fs::is_regular_file(status)) return Error{path, "", "is not a regular file (a device, a pipe or a socket)"};
-  const std::string tooLarge = "is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MB, the most a data file may hold";
+  const std::string tooLarge =
+      "is larger than " + std::to_string(kMaxDataFileBytes >> 20) + " MB, the most a data file may hold";
   std::uintmax_t size = fs::file_size(path, ec);
   if (!ec && size > kMaxDataFileBytes) return Error{path, "", tooLarge};
   std::ifstream in(path, std::ios::binary);
@@ -277,15 +280,23 @@ std::string escapePointer(const std::string& key) {
 
 std::string jsonTypeName(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
     case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "the whole number " + j.dump();
-    case json::value_t::number_float: return "the number " + j.dump();
-    case json::value_t::string: return "the string " + j.dump();
-    case json::value_t::array: return "a list";
-    case json::value_t::object: return "an object";
-    default: return "an unsupported value";
+    case json::value_t::number_unsigned:
+      return "the whole number " + j.dump();
+    case json::value_t::number_float:
+      return "the number " + j.dump();
+    case json::value_t::string:
+      return "the string " + j.dump();
+    case json::value_t::array:
+      return "a list";
+    case json::value_t::object:
+      return "an object";
+    default:
+      return "an unsupported value";
   }
 }
 
@@ -317,18 +328,21 @@ Error inFile(Error e, const std::string& file) {
   return e;
 }
 
-Result<long long> wholeNumberAt(const json& j, long long lo, long long hi, const std::string& pointer, const char* what) {
+Result<long long> wholeNumberAt(const json& j, long long lo, long long hi, const std::string& pointer,
+                                const char* what) {
   std::optional<long long> n = asWholeNumber(j);
   if (!n || *n < lo || *n > hi)
-    return errorAt(pointer, std::string("expected ") + what + " from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                                ", got " + jsonTypeName(j));
+    return errorAt(pointer, std::string("expected ") + what + " from " + std::to_string(lo) + " to " +
+                                std::to_string(hi) + ", got " + jsonTypeName(j));
   return *n;
 }
 
 Result<float> floatAt(const json& j, const std::string& pointer) {
   if (!j.is_number()) return errorAt(pointer, "expected a number, got " + jsonTypeName(j));
   std::optional<float> f = asFloat(j);
-  if (!f) return errorAt(pointer, "expected a number within the range of a float (at most 3.4e38 either way), got " + jsonTypeName(j));
+  if (!f)
+    return errorAt(pointer,
+                   "expected a number within the range of a float (at most 3.4e38 either way), got " + jsonTypeName(j));
   return *f;
 }
 

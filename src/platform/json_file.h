@@ -7,12 +7,11 @@
 // document), or "line L, column C" for a mistake in the text itself (see parseJsonText); it is
 // empty when the file as a whole is the problem (it cannot be opened, it is not a regular file).
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/result.h"
 
@@ -49,7 +48,9 @@ std::string jsonTypeName(const json& j);
 
 /// A problem at `pointer` of the data being read, found before the reader names its file: the
 /// reader's public function does, with inFile.
-inline Error errorAt(std::string pointer, std::string reason) { return Error{{}, std::move(pointer), std::move(reason)}; }
+inline Error errorAt(std::string pointer, std::string reason) {
+  return Error{{}, std::move(pointer), std::move(reason)};
+}
 /// `e` as an error of `file`; a problem of the whole document is at "/".
 Error inFile(Error e, const std::string& file);
 

@@ -46,9 +46,7 @@ void Layers::setCollides(int a, int b, bool on) {
   }
 }
 
-bool Layers::hasTag(const std::string& tag) const {
-  return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
+bool Layers::hasTag(const std::string& tag) const { return std::find(tags.begin(), tags.end(), tag) != tags.end(); }
 
 LayerMask LayerMask::fromNames(std::initializer_list<std::string> names) {
   return fromNames(std::vector<std::string>(names));

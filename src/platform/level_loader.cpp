@@ -32,8 +32,10 @@ std::vector<std::string> pathNames(const std::string& path, const std::string& s
     if (slash == std::string::npos) slash = path.size();
     std::string part = path.substr(pos, slash - pos);
     pos = slash + 1;
-    if (part.empty()) c.fail("path \"" + shown + "\" has an empty name (names are joined by single \"/\", none at either end)");
-    if (part == "..") c.fail("path \"" + shown + "\" uses \"..\": a path names objects below where it starts, never above");
+    if (part.empty())
+      c.fail("path \"" + shown + "\" has an empty name (names are joined by single \"/\", none at either end)");
+    if (part == "..")
+      c.fail("path \"" + shown + "\" uses \"..\": a path names objects below where it starts, never above");
     if (part == ".") c.fail("path \"" + shown + "\" has a \".\" inside it: " + dotRule);
     names.push_back(std::move(part));
   }
@@ -41,7 +43,8 @@ std::vector<std::string> pathNames(const std::string& path, const std::string& s
 }
 
 constexpr const char* kFieldDotRule = "\".\" may only start a path (\".\" or \"./Child\")";
-constexpr const char* kOverrideDotRule = "override paths start at the template's root (\"\" for the root, \"Child/Part\" below it)";
+constexpr const char* kOverrideDotRule =
+    "override paths start at the template's root (\"\" for the root, \"Child/Part\" below it)";
 
 /// Follows `names` from `start`, or from the scope's tops when `start` is null. Fails at
 /// `c.pointer` when nothing is there (with `missing` as the reason) or when a name on the way
@@ -51,8 +54,8 @@ SceneObject* followPath(const Scope* scope, SceneObject* start, const std::vecto
   static const std::vector<SceneObject*> kNone;
   SceneObject* at = start;
   for (const std::string& part : names) {
-    const std::span<SceneObject* const> among = at ? std::span<SceneObject* const>(at->children())
-                                                   : std::span<SceneObject* const>(scope ? scope->tops : kNone);
+    const std::span<SceneObject* const> among =
+        at ? std::span<SceneObject* const>(at->children()) : std::span<SceneObject* const>(scope ? scope->tops : kNone);
     SceneObject* match = nullptr;
     int count = 0;
     for (auto* o : among)
@@ -61,7 +64,8 @@ SceneObject* followPath(const Scope* scope, SceneObject* start, const std::vecto
         ++count;
       }
     if (count == 0) c.fail(missing);
-    if (count > 1) c.fail("ambiguous: " + std::to_string(count) + " objects named \"" + part + "\" (path \"" + path + "\")");
+    if (count > 1)
+      c.fail("ambiguous: " + std::to_string(count) + " objects named \"" + part + "\" (path \"" + path + "\")");
     at = match;
   }
   return at;
@@ -172,7 +176,8 @@ class Loader : public LoadContext {
       const json& ch = j["children"];
       pointer = places_.pointer(place) + "/children";
       if (!ch.is_array()) fail("expected a list of objects, got " + jsonTypeName(ch));
-      for (size_t i = 0; i < ch.size(); ++i) createObject(ch[i], o, places_.add(place, "/children/" + std::to_string(i)), scope);
+      for (size_t i = 0; i < ch.size(); ++i)
+        createObject(ch[i], o, places_.add(place, "/children/" + std::to_string(i)), scope);
     }
     if (j.contains("overrides")) readOverrides(j["overrides"], o, places_.add(place, "/overrides"), scope);
     return o;
@@ -184,13 +189,15 @@ class Loader : public LoadContext {
     const std::string ptr = places_.pointer(place);
     pointer = ptr;
     if (!j.is_object()) fail("expected an object description, got " + jsonTypeName(j));
-    static const std::set<std::string> known = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                                "components", "children", "template", "overrides", "keepOnLoad"};
+    static const std::set<std::string> known = {"name",     "tag",      "layer",     "active",
+                                                "position", "rotation", "scale",     "components",
+                                                "children", "template", "overrides", "keepOnLoad"};
     for (auto it = j.begin(); it != j.end(); ++it) {
       if (!known.count(it.key())) {
         pointer = ptr + "/" + escapePointer(it.key());
         fail("unknown key \"" + it.key() +
-             "\" (an object has name, tag, layer, active, position, rotation, scale, components, children, template, overrides, keepOnLoad)");
+             "\" (an object has name, tag, layer, active, position, rotation, scale, components, children, template, "
+             "overrides, keepOnLoad)");
       }
     }
     SceneObject* o = nullptr;
@@ -207,7 +214,7 @@ class Loader : public LoadContext {
       std::string name = readString(j, "name", ptr);
       o = building_ ? engine_.createPrototype(name, parent) : engine_.createObject(name, parent);
       if (!building_) o->setActive(false);  // activity is applied after the fields are read
-      if (!parent) made_.push_back(o);  // removed again if the load fails
+      if (!parent) made_.push_back(o);      // removed again if the load fails
     }
     if (j.contains("overrides") && !j.contains("template")) {
       pointer = ptr + "/overrides";
@@ -225,7 +232,8 @@ class Loader : public LoadContext {
       long long n = -1;
       if (l.is_string()) n = Layers::current().number(l.get<std::string>());
       if (std::optional<long long> w = asWholeNumber(l)) n = *w;
-      if (n < 0 || n > 31) fail("expected a layer name from the project's layer table or a number 0-31, got " + jsonTypeName(l));
+      if (n < 0 || n > 31)
+        fail("expected a layer name from the project's layer table or a number 0-31, got " + jsonTypeName(l));
       o->setLayer(static_cast<int>(n));
     }
     Vec3 v;
@@ -272,7 +280,8 @@ class Loader : public LoadContext {
   void readOverrides(const json& ov, SceneObject* instance, size_t place, const Scope* scope) {
     const std::string ptr = places_.pointer(place);
     pointer = ptr;
-    if (!ov.is_object()) fail("expected an object {\"<path in the template>\": {\"<Component>\": {fields}}}, got " + jsonTypeName(ov));
+    if (!ov.is_object())
+      fail("expected an object {\"<path in the template>\": {\"<Component>\": {fields}}}, got " + jsonTypeName(ov));
     for (auto it = ov.begin(); it != ov.end(); ++it) {
       size_t oplace = places_.add(place, "/" + escapePointer(it.key()));
       std::string optr = ptr + "/" + escapePointer(it.key());
@@ -319,7 +328,8 @@ class Loader : public LoadContext {
       if (!f) {
         std::string names;
         for (auto& fi : t.fields) names += (names.empty() ? "" : ", ") + fi.name;
-        fail("unknown field \"" + it.key() + "\" of " + t.name + (names.empty() ? " (it has no fields)" : " (its fields: " + names + ")"));
+        fail("unknown field \"" + it.key() + "\" of " + t.name +
+             (names.empty() ? " (it has no fields)" : " (its fields: " + names + ")"));
       }
       f->load(*p.component, it.value(), *this);
     }
@@ -379,7 +389,7 @@ class Loader : public LoadContext {
 
   Engine& engine_;
   std::string file_;
-  bool building_ = false;  // building a template's prototypes
+  bool building_ = false;          // building a template's prototypes
   std::string templateName_;       // the template being built, if any
   const Loader* outer_ = nullptr;  // the loader whose field or object asked for this template
   const Scope* scope_ = nullptr;
@@ -391,7 +401,7 @@ class Loader : public LoadContext {
   std::vector<SceneObject*> keep_;
   Places places_;
   std::map<const SceneObject*, size_t> origin_;  // the place of each object the file describes
-  std::vector<SceneObject*> made_;  // top objects made so far (a template's root prototype)
+  std::vector<SceneObject*> made_;               // top objects made so far (a template's root prototype)
 };
 
 }  // namespace
@@ -404,7 +414,8 @@ Result<MaterialRef> readMaterial(const std::string& name, const json& j, const s
     std::string where = pointer + "/" + escapePointer(it.key());
     if (it.key() == "color") {
       if (!parseColor(it.value(), m->color))
-        return errorAt(where, "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
+        return errorAt(where,
+                       "expected a colour ([r, g, b, a] from 0 to 1, or \"#rrggbb\"), got " + jsonTypeName(it.value()));
     } else if (it.key() == "emission") {
       Result<float> emission = floatAt(it.value(), where);
       if (!emission) return emission.error();
@@ -426,7 +437,8 @@ namespace {
 
 Result<> loadTemplateFor(Engine& engine, const std::string& name, const Loader* outer) {
   if (engine.templates().count(name)) return {};
-  if (!isAssetName(name)) return Error{engine.project().resolve(engine.project().templateDir), "", notAssetName(name, "template")};
+  if (!isAssetName(name))
+    return Error{engine.project().resolve(engine.project().templateDir), "", notAssetName(name, "template")};
   std::string file = engine.project().resolve(engine.project().templateDir + "/" + name + ".json");
   Result<json> read = readJsonFile(file);
   if (!read) return read.error();
@@ -443,7 +455,8 @@ Result<> loadTemplateFor(Engine& engine, const std::string& name, const Loader* 
     if (!root.contains("object")) failAt("", "a template needs an \"object\"");
     loader.readMaterials(root);
     Scope scope;
-    SceneObject* top = loader.createObject(root["object"], nullptr, loader.places_.add(Places::kTop, "/object"), &scope);
+    SceneObject* top =
+        loader.createObject(root["object"], nullptr, loader.places_.add(Places::kTop, "/object"), &scope);
     scope.tops.push_back(top);
     loader.readAllFields();
     for (auto& [o, on] : loader.activity_) o->setActive(on);
@@ -480,15 +493,18 @@ Result<> buildLevel(Engine& engine, const LevelData& data) {
     if (!root.is_object()) failAt("", "expected a level {\"objects\": [...]}, got " + jsonTypeName(root));
     for (auto it = root.begin(); it != root.end(); ++it)
       if (it.key() != "objects" && it.key() != "materials" && it.key() != "name")
-        failAt("/" + escapePointer(it.key()), "unknown key \"" + it.key() + "\" (a level has name, materials, objects)");
-    if (!root.contains("objects") || !root["objects"].is_array()) failAt("/objects", "a level needs a list \"objects\"");
+        failAt("/" + escapePointer(it.key()),
+               "unknown key \"" + it.key() + "\" (a level has name, materials, objects)");
+    if (!root.contains("objects") || !root["objects"].is_array())
+      failAt("/objects", "a level needs a list \"objects\"");
     if (root.contains("name") && !root["name"].is_string())
       failAt("/name", "expected the level's name as a string, got " + jsonTypeName(root["name"]));
     loader.readMaterials(root);
     Scope scope;
     const json& objs = root["objects"];
     for (size_t i = 0; i < objs.size(); ++i)
-      scope.tops.push_back(loader.createObject(objs[i], nullptr, loader.places_.add(Places::kTop, "/objects/" + std::to_string(i)), &scope));
+      scope.tops.push_back(loader.createObject(
+          objs[i], nullptr, loader.places_.add(Places::kTop, "/objects/" + std::to_string(i)), &scope));
     loader.readAllFields();
     loader.validate(scope.tops);
     for (auto* k : loader.keep_) engine.keepOnLoad(k);

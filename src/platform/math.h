@@ -4,10 +4,9 @@
 // Axes: +x right, +y up, +z forward. Rotations are unit quaternions; Euler angles are in
 // degrees and apply roll about z first, then pitch about x, then yaw about y
 // (q = yaw * pitch * roll). A positive yaw turns the forward axis towards +x.
-#include <optional>
-
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <optional>
 
 namespace bm {
 

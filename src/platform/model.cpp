@@ -39,7 +39,8 @@ Result<> readPart(const json& p, const std::string& at, ModelDef& model) {
   ModelPart part;
   auto name = p.find("name");
   if (name == p.end()) return errorAt(at, "missing \"name\"");
-  if (!name->is_string() || name->get<std::string>().empty()) return errorAt(at + "/name", "expected a non-empty string");
+  if (!name->is_string() || name->get<std::string>().empty())
+    return errorAt(at + "/name", "expected a non-empty string");
   part.name = name->get<std::string>();
   if (model.findPart(part.name) >= 0) return errorAt(at + "/name", "duplicate part name \"" + part.name + "\"");
 

@@ -197,13 +197,9 @@ void SceneObject::setParent(SceneObject* newParent, bool keepWorld) {
   refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
-void SceneObject::addChild(SceneObject* c) {
-  children_.push_back(c);
-}
+void SceneObject::addChild(SceneObject* c) { children_.push_back(c); }
 
-void SceneObject::removeChild(SceneObject* c) {
-  children_.erase(std::find(children_.begin(), children_.end(), c));
-}
+void SceneObject::removeChild(SceneObject* c) { children_.erase(std::find(children_.begin(), children_.end(), c)); }
 
 int SceneObject::siblingIndex() const {
   const std::span<SceneObject* const> list =

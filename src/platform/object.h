@@ -191,7 +191,7 @@ class SceneObject : public EngineObject {
   // hands out slots aligned to one): turning a robot writes that line and reads nothing of it.
   // The flags and the layer fill the bytes before parent_.
   bool activeInHierarchy_ = false;
-  mutable bool localMoved_ = true;  // local transform (or parent) changed since the last compute
+  mutable bool localMoved_ = true;    // local transform (or parent) changed since the last compute
   mutable uint8_t lastRowSigns_ = 0;  // see world_
   bool activeSelf_ = true;
   bool prototype_;

@@ -11,8 +11,8 @@
 namespace bm {
 
 #ifdef BOTMARCH_PLAIN_ALLOC
-void* poolAllocate(std::size_t size, std::size_t align) { return ::operator new(size, std::align_val_t{align}); }
-void poolFree(void* p, std::size_t, std::size_t align) { ::operator delete(p, std::align_val_t{align}); }
+void* poolAllocate(std::size_t size, std::size_t align) { return ::operator new (size, std::align_val_t{align}); }
+void poolFree(void* p, std::size_t, std::size_t align) { ::operator delete (p, std::align_val_t{align}); }
 #else
 namespace {
 
@@ -80,7 +80,7 @@ std::size_t blockSize(std::size_t size, std::size_t align) {
 }  // namespace
 
 void* poolAllocate(std::size_t size, std::size_t align) {
-  if (size == 0 || size > kLargest) return ::operator new(size, std::align_val_t{align});
+  if (size == 0 || size > kLargest) return ::operator new (size, std::align_val_t{align});
   const std::size_t block = blockSize(size, align);
   const std::size_t index = block / kGranule - 1;
   SizeClass& c = classes()[index];
@@ -96,7 +96,7 @@ void* poolAllocate(std::size_t size, std::size_t align) {
     return p;
   }
   if (static_cast<std::size_t>(c.end - c.next) < block) {
-    c.next = static_cast<char*>(::operator new(kChunkBytes, std::align_val_t{kLine}));
+    c.next = static_cast<char*>(::operator new (kChunkBytes, std::align_val_t{kLine}));
     c.end = c.next + kChunkBytes;
   }
   void* p = c.next;
@@ -107,7 +107,7 @@ void* poolAllocate(std::size_t size, std::size_t align) {
 void poolFree(void* p, std::size_t size, std::size_t align) {
   if (!p) return;
   if (size == 0 || size > kLargest) {
-    ::operator delete(p, std::align_val_t{align});
+    ::operator delete (p, std::align_val_t{align});
     return;
   }
   SizeClass& c = classes()[blockSize(size, align) / kGranule - 1];

@@ -64,7 +64,9 @@ Result<Project> readProject(const std::string& path, const json& root, Layers& t
     } else if (k == "materials") {
       if (!v.is_object()) return errorAt(ptr, "expected an object of named materials");
     } else {
-      return errorAt(ptr, "unknown key \"" + k + "\" (a project has levels, templates, models, layers, tags, ignoreCollisions, materials)");
+      return errorAt(ptr,
+                     "unknown key \"" + k +
+                         "\" (a project has levels, templates, models, layers, tags, ignoreCollisions, materials)");
     }
   }
   if (p.levels.empty()) {

@@ -52,7 +52,6 @@ T orFail(Result<T> r) {
   return std::move(*r);
 }
 
-
 /// `n` numbers of a JSON list into `out`; otherwise fails at the context's pointer (or at the
 /// element) saying it expected `what`.
 void loadFloats(float* out, int n, const json& j, LoadContext& c, const char* what);

@@ -8,9 +8,9 @@ namespace bm {
 
 const std::vector<std::pair<EffectStyle, const char*>>& EnumNames<EffectStyle>::names() {
   static const std::vector<std::pair<EffectStyle, const char*>> n = {{EffectStyle::Burst, "burst"},
-                                                                      {EffectStyle::Sparks, "sparks"},
-                                                                      {EffectStyle::Confetti, "confetti"},
-                                                                      {EffectStyle::Smoke, "smoke"}};
+                                                                     {EffectStyle::Sparks, "sparks"},
+                                                                     {EffectStyle::Confetti, "confetti"},
+                                                                     {EffectStyle::Smoke, "smoke"}};
   return n;
 }
 
@@ -32,7 +32,8 @@ Result<> MeshRenderer::check() const { return model ? Result<>() : refusal("need
 
 Result<> LineRenderer::check() const {
   if (positions.size() > kMaxPositions)
-    return refusal("has " + std::to_string(positions.size()) + " positions; a line has at most " + std::to_string(kMaxPositions));
+    return refusal("has " + std::to_string(positions.size()) + " positions; a line has at most " +
+                   std::to_string(kMaxPositions));
   return {};
 }
 

@@ -27,7 +27,9 @@ class MeshRenderer : public Component {
 
   template <class C>
   static void describeInto(FieldList<C>& f) {
-    f.field("model", &MeshRenderer::model).field("materials", &MeshRenderer::materials).field("castShadows", &MeshRenderer::castShadows);
+    f.field("model", &MeshRenderer::model)
+        .field("materials", &MeshRenderer::materials)
+        .field("castShadows", &MeshRenderer::castShadows);
     f.validate(&MeshRenderer::check);
   }
   static void describe(FieldList<MeshRenderer>& f) { describeInto(f); }
@@ -66,9 +68,12 @@ class LineRenderer : public Component {
   /// At most kMaxPositions positions.
   Result<> check() const;
   static void describe(FieldList<LineRenderer>& f) {
-    f.field("positions", &LineRenderer::positions).field("startWidth", &LineRenderer::startWidth, atLeast(0))
-        .field("endWidth", &LineRenderer::endWidth, atLeast(0)).field("color", &LineRenderer::color)
-        .field("useWorldSpace", &LineRenderer::useWorldSpace).validate(&LineRenderer::check);
+    f.field("positions", &LineRenderer::positions)
+        .field("startWidth", &LineRenderer::startWidth, atLeast(0))
+        .field("endWidth", &LineRenderer::endWidth, atLeast(0))
+        .field("color", &LineRenderer::color)
+        .field("useWorldSpace", &LineRenderer::useWorldSpace)
+        .validate(&LineRenderer::check);
   }
 };
 
@@ -90,11 +95,11 @@ class Effect : public Component {
   // Members go by size, so that they leave no holes; describe gives the order of the fields.
   double startedAt = 0.0;  // scaled time of the last start
   Vec4 color{1.f, 0.8f, 0.2f, 1.f};
-  int count = 24;        // particles, 0 .. kMaxCount
-  float speed = 3.f;     // metres per second of the fastest particle
-  float size = 0.15f;    // metres
-  float lifetime = 0.8f; // seconds, above 0
-  int plays = 0;           // how often the burst started (activation or Replay)
+  int count = 24;         // particles, 0 .. kMaxCount
+  float speed = 3.f;      // metres per second of the fastest particle
+  float size = 0.15f;     // metres
+  float lifetime = 0.8f;  // seconds, above 0
+  int plays = 0;          // how often the burst started (activation or Replay)
   EffectStyle style = EffectStyle::Burst;
   bool loop = false;
 
@@ -106,9 +111,15 @@ class Effect : public Component {
   std::optional<float> burstAge(double now) const;
   Result<> check() const;
   static void describe(FieldList<Effect>& f) {
-    f.field("style", &Effect::style).field("color", &Effect::color).field("count", &Effect::count, inRange(0, kMaxCount))
-        .field("speed", &Effect::speed, atLeast(0)).field("size", &Effect::size, atLeast(0)).field("lifetime", &Effect::lifetime)
-        .field("loop", &Effect::loop).field("plays", &Effect::plays).operation("Replay", &Effect::Replay)
+    f.field("style", &Effect::style)
+        .field("color", &Effect::color)
+        .field("count", &Effect::count, inRange(0, kMaxCount))
+        .field("speed", &Effect::speed, atLeast(0))
+        .field("size", &Effect::size, atLeast(0))
+        .field("lifetime", &Effect::lifetime)
+        .field("loop", &Effect::loop)
+        .field("plays", &Effect::plays)
+        .operation("Replay", &Effect::Replay)
         .validate(&Effect::check);
   }
 };
@@ -125,8 +136,11 @@ class Camera : public Component {
   /// farClip beyond nearClip.
   Result<> check() const;
   static void describe(FieldList<Camera>& f) {
-    f.field("fieldOfView", &Camera::fieldOfView, above(0, 179)).field("nearClip", &Camera::nearClip, above(0))
-        .field("farClip", &Camera::farClip, above(0)).field("clearColor", &Camera::clearColor).validate(&Camera::check);
+    f.field("fieldOfView", &Camera::fieldOfView, above(0, 179))
+        .field("nearClip", &Camera::nearClip, above(0))
+        .field("farClip", &Camera::farClip, above(0))
+        .field("clearColor", &Camera::clearColor)
+        .validate(&Camera::check);
   }
 };
 
@@ -139,7 +153,9 @@ class Light : public Component {
   Vec4 ambient{0.42f, 0.45f, 0.52f, 1.f};
   bool shadows = true;
   static void describe(FieldList<Light>& f) {
-    f.field("color", &Light::color).field("intensity", &Light::intensity, atLeast(0)).field("ambient", &Light::ambient)
+    f.field("color", &Light::color)
+        .field("intensity", &Light::intensity, atLeast(0))
+        .field("ambient", &Light::ambient)
         .field("shadows", &Light::shadows);
   }
 };

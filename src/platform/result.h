@@ -31,7 +31,7 @@ inline Error refusal(std::string reason) { return Error{{}, {}, std::move(reason
 template <class T = void>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
+  Result(T value) : value_(std::move(value)) {}      // NOLINT: a value is a success
   Result(Error error) : error_(std::move(error)) {}  // NOLINT: an error is a failure
   bool ok() const { return value_.has_value(); }
   explicit operator bool() const { return ok(); }
@@ -63,7 +63,7 @@ class [[nodiscard]] Result {
 template <>
 class [[nodiscard]] Result<void> {
  public:
-  Result() = default;  // success
+  Result() = default;                                // success
   Result(Error error) : error_(std::move(error)) {}  // NOLINT: an error is a failure
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }

@@ -103,9 +103,9 @@ struct RoutineState {
   bool running = false;        // inside a step right now
   bool stopRequested = false;  // stopped while inside a step; ends when the step yields
   WaitKind wait = WaitKind::None;
-  uint64_t waitFrame = 0;      // frame in which the wait began
-  double waitUntil = 0.0;      // scaled time at which a Seconds wait is over
-  uint32_t queueTicket = 0;    // which entry of the waiting list is current
+  uint64_t waitFrame = 0;    // frame in which the wait began
+  double waitUntil = 0.0;    // scaled time at which a Seconds wait is over
+  uint32_t queueTicket = 0;  // which entry of the waiting list is current
   std::shared_ptr<RoutineState> waitingOn;
   std::vector<std::weak_ptr<RoutineState>> waiters;
   /// Takes this routine off its body's list (it ended, or its handle is gone).
@@ -125,7 +125,7 @@ struct Routine::promise_type {
   /// A member coroutine of a component is given its object first: that component is the body.
   /// (remove_cvref: some compilers deduce Self as a reference to the object's class here.)
   template <class Self, class... Args>
-    requires std::is_base_of_v<Component, std::remove_cvref_t<Self>>
+  requires std::is_base_of_v<Component, std::remove_cvref_t<Self>>
   explicit promise_type(Self& self, Args&&...) noexcept
       : body(const_cast<Component*>(static_cast<const Component*>(&self))) {}
 
@@ -189,7 +189,7 @@ class RoutineScheduler {
 
   std::vector<Entry> frameWaits_;
   std::vector<Entry> endWaits_;
-  std::vector<Entry> pending_;  // the list a phase works through (its storage is reused)
+  std::vector<Entry> pending_;                        // the list a phase works through (its storage is reused)
   std::vector<std::shared_ptr<RoutineState>> ready_;  // woken by another routine's end
   uint64_t frame_ = 0;
   double time_ = 0.0;

@@ -1,9 +1,9 @@
 #include "platform/synth.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
 #include <functional>
+#include <iterator>
 
 #include "platform/assert.h"
 
@@ -133,8 +133,7 @@ class Rumble {
 // with a chance of `density` per sample at first, thinning out with time constant `tau`.
 class Debris {
  public:
-  double step(Noise& noise, double t, double density, double tau, double strength, double centre,
-              double damping) {
+  double step(Noise& noise, double t, double density, double tau, double strength, double centre, double damping) {
     const double impulse = noise.unit() < density * decay(t, tau) ? noise.white() * strength : 0.0;
     return band_.step(impulse, centre, damping);
   }
@@ -164,8 +163,7 @@ AudioClip render(std::string name, double seconds, const std::function<double(do
   const size_t in = std::min(n / 2, size_t(kFadeIn * kRate));
   const size_t out = std::min(n / 2, size_t(kFadeOut * kRate));
   for (size_t i = 0; i < in; ++i) buf[i] *= 0.5 - 0.5 * std::cos(3.14159265358979 * double(i) / in);
-  for (size_t i = 0; i < out; ++i)
-    buf[n - 1 - i] *= 0.5 - 0.5 * std::cos(3.14159265358979 * double(i) / out);
+  for (size_t i = 0; i < out; ++i) buf[n - 1 - i] *= 0.5 - 0.5 * std::cos(3.14159265358979 * double(i) / out);
 
   double peak = 0.0;
   for (double v : buf) peak = std::max(peak, std::fabs(v));
@@ -287,9 +285,8 @@ AudioClip win() {
     double start, length, freq, gain, tau;
   };
   static constexpr Note kNotes[] = {
-      {0.00, 0.14, 523.25, 0.8, 0.10}, {0.12, 0.14, 659.26, 0.8, 0.10},
-      {0.24, 0.14, 783.99, 0.8, 0.10}, {0.36, 0.89, 1046.5, 1.0, 0.35},
-      {0.36, 0.89, 783.99, 0.4, 0.30},
+      {0.00, 0.14, 523.25, 0.8, 0.10}, {0.12, 0.14, 659.26, 0.8, 0.10}, {0.24, 0.14, 783.99, 0.8, 0.10},
+      {0.36, 0.89, 1046.5, 1.0, 0.35}, {0.36, 0.89, 783.99, 0.4, 0.30},
   };
   constexpr int kCount = int(sizeof(kNotes) / sizeof(kNotes[0]));
   Osc body[kCount], shine[kCount];
@@ -328,8 +325,7 @@ AudioClip click(Noise& noise) {
   Osc ping, knock;
   HighPass hiss;
   return render("click", 0.06, [&](double t) {
-    return ping.sine(2000.0) * decay(t, 0.006) +
-           hiss.step(noise.white(), 3000.0) * decay(t, 0.002) * 0.5 +
+    return ping.sine(2000.0) * decay(t, 0.006) + hiss.step(noise.white(), 3000.0) * decay(t, 0.002) * 0.5 +
            knock.sine(700.0) * decay(t, 0.012) * 0.4;
   });
 }
@@ -342,8 +338,8 @@ AudioClip robotLeap(Noise& noise) {
   return render("robot_leap", 0.3, [&](double t) {
     const double f = glide(260.0, 950.0, t, 0.22) * (1.0 + 0.03 * std::sin(kTwoPi * 18.0 * t));
     const double tone = spring.sine(f) * attack(t, 0.006) * decay(t, 0.12);
-    const double whoosh = air.step(noise.white(), glide(600.0, 2400.0, t, 0.25), 0.5) * attack(t, 0.04) *
-                          decay(t, 0.1) * 0.8;
+    const double whoosh =
+        air.step(noise.white(), glide(600.0, 2400.0, t, 0.25), 0.5) * attack(t, 0.04) * decay(t, 0.1) * 0.8;
     return tone + whoosh;
   });
 }
@@ -354,8 +350,8 @@ AudioClip tankWreck(Noise& noise) {
   struct Partial {
     double freq, tau, gain;
   };
-  static constexpr Partial kHull[] = {{211.0, 0.35, 1.0}, {347.0, 0.25, 0.8}, {563.0, 0.18, 0.6}, {911.0, 0.12, 0.45},
-                                      {1427.0, 0.08, 0.3}};
+  static constexpr Partial kHull[] = {
+      {211.0, 0.35, 1.0}, {347.0, 0.25, 0.8}, {563.0, 0.18, 0.6}, {911.0, 0.12, 0.45}, {1427.0, 0.08, 0.3}};
   static constexpr double kStrikes[] = {0.0, 0.14, 0.33};  // seconds
   static constexpr double kStrikeWeights[] = {1.0, 0.55, 0.55};
   constexpr int kPartials = int(sizeof(kHull) / sizeof(kHull[0]));
@@ -399,8 +395,8 @@ AudioClip barrierBurst(Noise& noise) {
   });
 }
 
-constexpr std::string_view kClipNames[] = {"soldier_shot", "tank_shot", "explosion", "gate_good",  "gate_bad",
-                                           "collect",      "robot_hit", "win",       "fail",       "click",
+constexpr std::string_view kClipNames[] = {"soldier_shot", "tank_shot",  "explosion",    "gate_good", "gate_bad",
+                                           "collect",      "robot_hit",  "win",          "fail",      "click",
                                            "robot_leap",   "tank_wreck", "barrier_burst"};
 
 }  // namespace
@@ -425,9 +421,8 @@ Result<> checkGameClip(std::string_view name) {
 std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {
   // Each noisy clip draws from its own stream, so changing one clip leaves the others as they were.
   auto stream = [seed](uint64_t k) { return Noise((uint64_t(seed) << 8) ^ k); };
-  Noise soldierNoise = stream(1), tankNoise = stream(2), mineNoise = stream(3),
-        zapNoise = stream(4), clickNoise = stream(5), leapNoise = stream(6), wreckNoise = stream(7),
-        burstNoise = stream(8);
+  Noise soldierNoise = stream(1), tankNoise = stream(2), mineNoise = stream(3), zapNoise = stream(4),
+        clickNoise = stream(5), leapNoise = stream(6), wreckNoise = stream(7), burstNoise = stream(8);
   std::vector<AudioClip> clips;
   clips.reserve(std::size(kClipNames));
   clips.push_back(soldierShot(soldierNoise));
@@ -443,8 +438,10 @@ std::vector<AudioClip> synthesizeGameClips(uint32_t seed) {
   clips.push_back(robotLeap(leapNoise));
   clips.push_back(tankWreck(wreckNoise));
   clips.push_back(barrierBurst(burstNoise));
-  BM_ASSERT(clips.size() == std::size(kClipNames), "a clip made without a name in the list, or a name without its clip");
-  for (size_t i = 0; i < clips.size(); ++i) BM_ASSERT(clips[i].name == kClipNames[i], "the clips are made in another order than their names are listed");
+  BM_ASSERT(clips.size() == std::size(kClipNames),
+            "a clip made without a name in the list, or a name without its clip");
+  for (size_t i = 0; i < clips.size(); ++i)
+    BM_ASSERT(clips[i].name == kClipNames[i], "the clips are made in another order than their names are listed");
   return clips;
 }
 

@@ -39,7 +39,7 @@ Result<> TrackPath::check() const {
     char length[32];
     std::snprintf(length, sizeof length, "%.3g", static_cast<double>(trial.length()));
     return refusal(std::string("the track is ") + length + " units long; a track needs at least " +
-           std::to_string(static_cast<int>(kMinTrackLength)) + " unit");
+                   std::to_string(static_cast<int>(kMinTrackLength)) + " unit");
   }
   return {};
 }

@@ -25,7 +25,7 @@ class TrackPath : public Component {
   std::vector<Vec3> points;
   bool closed = false;
   float spacing = 0.1f;
-  float roadWidth = 7.f;  // for drawing
+  float roadWidth = 7.f;                   // for drawing
   Vec4 roadColor{0.6f, 0.63f, 0.7f, 1.f};  // the road's surface, for drawing
   Vec4 edgeColor{1.f, 1.f, 1.f, 1.f};      // the line along each side of the road, for drawing
 
@@ -34,7 +34,9 @@ class TrackPath : public Component {
   void Rebuild();
   float length() const { return path().length(); }
   Vec3 GetPointAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().pointAtDistance(d, rule); }
-  Quat GetRotationAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const { return path().rotationAtDistance(d, rule); }
+  Quat GetRotationAtDistance(float d, EndOfPath rule = EndOfPath::Loop) const {
+    return path().rotationAtDistance(d, rule);
+  }
   /// GetPointAtDistance and GetRotationAtDistance in one look-up.
   void GetPoseAtDistance(float d, EndOfPath rule, Vec3& point, Quat& rotation) const {
     path().poseAtDistance(d, rule, point, rotation);
@@ -42,9 +44,13 @@ class TrackPath : public Component {
   /// At least 2 points, a positive spacing and a length of at least kMinTrackLength.
   Result<> check() const;
   static void describe(FieldList<TrackPath>& f) {
-    f.field("points", &TrackPath::points).field("closed", &TrackPath::closed).field("spacing", &TrackPath::spacing)
-        .field("roadWidth", &TrackPath::roadWidth, atLeast(0)).field("roadColor", &TrackPath::roadColor)
-        .field("edgeColor", &TrackPath::edgeColor).validate(&TrackPath::check);
+    f.field("points", &TrackPath::points)
+        .field("closed", &TrackPath::closed)
+        .field("spacing", &TrackPath::spacing)
+        .field("roadWidth", &TrackPath::roadWidth, atLeast(0))
+        .field("roadColor", &TrackPath::roadColor)
+        .field("edgeColor", &TrackPath::edgeColor)
+        .validate(&TrackPath::check);
   }
 
  private:

@@ -29,16 +29,15 @@ struct Segment {
 
   Segment(const DVec3& a, const DVec3& b, const DVec3& c, const DVec3& d) : p{a, b, c, d} {
     t[0] = 0.0;
-    for (int k = 1; k < 4; ++k)
-      t[k] = t[k - 1] + std::max(std::sqrt(glm::length(p[k] - p[k - 1])), 1e-6);
+    for (int k = 1; k < 4; ++k) t[k] = t[k - 1] + std::max(std::sqrt(glm::length(p[k] - p[k - 1])), 1e-6);
   }
 
   // Position and derivative (by knot parameter) at u in [0, 1] between p[1] and p[2], by the
   // Barry-Goldman pyramid: three linear blends, two, then one, each differentiated alongside.
   void eval(double u, DVec3& pos, DVec3& deriv) const {
     const double x = t[1] + (t[2] - t[1]) * u;
-    auto blend = [x](const DVec3& a, const DVec3& da, double ta, const DVec3& b, const DVec3& db,
-                     double tb, DVec3& out, DVec3& dout) {
+    auto blend = [x](const DVec3& a, const DVec3& da, double ta, const DVec3& b, const DVec3& db, double tb, DVec3& out,
+                     DVec3& dout) {
       const double w = tb - ta;
       out = a * ((tb - x) / w) + b * ((x - ta) / w);
       dout = (b - a) / w + da * ((tb - x) / w) + db * ((x - ta) / w);
@@ -83,8 +82,7 @@ void PathData::build(const std::vector<Vec3>& controlPoints, bool closed, float 
     DVec3 p(c);
     if (pts.empty() || glm::length(p - pts.back()) > kSamePoint) pts.push_back(p);
   }
-  if (closed && pts.size() > 2 && glm::length(pts.back() - pts.front()) <= kSamePoint)
-    pts.pop_back();
+  if (closed && pts.size() > 2 && glm::length(pts.back() - pts.front()) <= kSamePoint) pts.pop_back();
   if (pts.size() < 2) {
     if (!pts.empty()) points_.push_back(Vec3(pts.front()));
     return;
@@ -111,8 +109,8 @@ void PathData::build(const std::vector<Vec3>& controlPoints, bool closed, float 
   DVec3 prev = segments[0].p[1];
   for (size_t s = 0; s < segmentCount; ++s) {
     const double chord = glm::length(segments[s].p[2] - segments[s].p[1]);
-    const int m = int(std::clamp(std::ceil(chord / spacing * kDensePerSpacing),
-                                 double(kMinDensePerSegment), double(kMaxDensePerSegment)));
+    const int m = int(std::clamp(std::ceil(chord / spacing * kDensePerSpacing), double(kMinDensePerSegment),
+                                 double(kMaxDensePerSegment)));
     for (int j = 1; j <= m; ++j) {
       const double u = double(j) / m;
       DVec3 pos, deriv;

@@ -40,8 +40,7 @@ class PathData {
   /// (a spacing that is not positive falls back to 0.1). `closed` joins the last point to the
   /// first. `up` is the world direction that the path's normal leans towards. Repeated
   /// neighbouring points are dropped. Replaces whatever was built before.
-  void build(const std::vector<Vec3>& controlPoints, bool closed = false, float spacing = 0.1f,
-             Vec3 up = kUp);
+  void build(const std::vector<Vec3>& controlPoints, bool closed = false, float spacing = 0.1f, Vec3 up = kUp);
 
   /// Arc length of the whole curve, in world units (0 for an empty path).
   float length() const { return length_; }

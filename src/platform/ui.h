@@ -22,7 +22,8 @@ class Canvas : public Component {
   /// Pixels per reference unit for the current screen.
   float scale() const;
   static void describe(FieldList<Canvas>& f) {
-    f.field("referenceWidth", &Canvas::referenceWidth, above(0)).field("referenceHeight", &Canvas::referenceHeight, above(0))
+    f.field("referenceWidth", &Canvas::referenceWidth, above(0))
+        .field("referenceHeight", &Canvas::referenceHeight, above(0))
         .field("sortOrder", &Canvas::sortOrder);
   }
 };
@@ -52,9 +53,12 @@ class UiRect : public Component {
   /// negative size insets the rectangle from its anchors) and anchorMin not beyond anchorMax.
   Result<> check() const;
   static void describe(FieldList<UiRect>& f) {
-    f.field("anchorMin", &UiRect::anchorMin, inRange(0, 1)).field("anchorMax", &UiRect::anchorMax, inRange(0, 1))
-        .field("pivot", &UiRect::pivot, inRange(0, 1)).field("anchoredPosition", &UiRect::anchoredPosition)
-        .field("size", &UiRect::size).validate(&UiRect::check);
+    f.field("anchorMin", &UiRect::anchorMin, inRange(0, 1))
+        .field("anchorMax", &UiRect::anchorMax, inRange(0, 1))
+        .field("pivot", &UiRect::pivot, inRange(0, 1))
+        .field("anchoredPosition", &UiRect::anchoredPosition)
+        .field("size", &UiRect::size)
+        .validate(&UiRect::check);
   }
 };
 
@@ -82,7 +86,9 @@ class UiText : public Component {
   float fontSize = 36.f;  // reference pixels
   TextAlign alignment = TextAlign::Center;
   static void describe(FieldList<UiText>& f) {
-    f.field("text", &UiText::text).field("color", &UiText::color).field("fontSize", &UiText::fontSize, atLeast(0))
+    f.field("text", &UiText::text)
+        .field("color", &UiText::color)
+        .field("fontSize", &UiText::fontSize, atLeast(0))
         .field("alignment", &UiText::alignment);
   }
 };
@@ -99,8 +105,11 @@ class WorldText : public Component {
   bool outline = true;
   bool faceCamera = true;
   static void describe(FieldList<WorldText>& f) {
-    f.field("text", &WorldText::text).field("color", &WorldText::color).field("fontSize", &WorldText::fontSize, atLeast(0))
-        .field("outline", &WorldText::outline).field("faceCamera", &WorldText::faceCamera);
+    f.field("text", &WorldText::text)
+        .field("color", &WorldText::color)
+        .field("fontSize", &WorldText::fontSize, atLeast(0))
+        .field("outline", &WorldText::outline)
+        .field("faceCamera", &WorldText::faceCamera);
   }
 };
 
@@ -122,8 +131,11 @@ class WorldImage : public Component {
   Vec2 worldSize() const;
   Result<> check() const;
   static void describe(FieldList<WorldImage>& f) {
-    f.field("sprite", &WorldImage::sprite).field("color", &WorldImage::color).field("size", &WorldImage::size)
-        .field("faceCamera", &WorldImage::faceCamera).validate(&WorldImage::check);
+    f.field("sprite", &WorldImage::sprite)
+        .field("color", &WorldImage::color)
+        .field("size", &WorldImage::size)
+        .field("faceCamera", &WorldImage::faceCamera)
+        .validate(&WorldImage::check);
   }
 };
 
@@ -139,8 +151,10 @@ class UiButton : public Component {
   bool Click();
   Result<> check() const;
   static void describe(FieldList<UiButton>& f) {
-    f.field("target", &UiButton::target, kRequired).field("operation", &UiButton::operation)
-        .field("interactable", &UiButton::interactable).validate(&UiButton::check);
+    f.field("target", &UiButton::target, kRequired)
+        .field("operation", &UiButton::operation)
+        .field("interactable", &UiButton::interactable)
+        .validate(&UiButton::check);
   }
 };
 
@@ -154,7 +168,8 @@ class FloatingJoystick : public Component {
   float deadZone = 0.f;
   float Horizontal() const;
   static void describe(FieldList<FloatingJoystick>& f) {
-    f.field("radius", &FloatingJoystick::radius, above(0)).field("deadZone", &FloatingJoystick::deadZone, inRange(0, 1));
+    f.field("radius", &FloatingJoystick::radius, above(0))
+        .field("deadZone", &FloatingJoystick::deadZone, inRange(0, 1));
   }
 };
 

@@ -8,11 +8,11 @@
 // StopButtonAnimation. Each start runs once; nothing repeats.
 #include <string>
 
-#include "platform/ui.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/routine.h"
+#include "platform/ui.h"
 
 namespace bm {
 

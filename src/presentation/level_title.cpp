@@ -1,7 +1,7 @@
 #include "presentation/level_title.h"
 
-#include "platform/ui.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace bm {
 
@@ -12,7 +12,8 @@ std::string levelTitle(int index, const std::string& name) {
 }
 
 Result<> LevelTitle::check() const {
-  if (!object()->getComponent<UiText>()) return refusal("needs a UiText on its own object (the label it names the level on)");
+  if (!object()->getComponent<UiText>())
+    return refusal("needs a UiText on its own object (the label it names the level on)");
   return {};
 }
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/renderers.h"
 #include "platform/engine.h"
 #include "platform/input.h"
+#include "platform/renderers.h"
 
 namespace bm {
 
@@ -17,9 +17,7 @@ void FovManager::describe(FieldList<FovManager>& f) {
 
 // Each pixel count is made a float before a float division: the ratio is compared as that
 // float, widened, so 49 x 100 (0.49f, a little above 0.49) is not "at most 0.49".
-void FovManager::measure() {
-  aspectRatio = Screen::aspect();
-}
+void FovManager::measure() { aspectRatio = Screen::aspect(); }
 
 void FovManager::onCreate() {
   instance = this;
@@ -71,9 +69,7 @@ void ChaseCameraFit::onStart() {
   if (!cam) cam = Camera::main();
   if (!cam || Screen::height() <= 0) return;
   // Half the width of the view, one unit in front of the camera: tan(vertical / 2) * aspect.
-  auto halfWidth = [](float fieldOfView, float aspect) {
-    return std::tan(glm::radians(fieldOfView) * 0.5f) * aspect;
-  };
+  auto halfWidth = [](float fieldOfView, float aspect) { return std::tan(glm::radians(fieldOfView) * 0.5f) * aspect; };
   const float aspect = Screen::aspect();
   scale = std::clamp(halfWidth(referenceFieldOfView, referenceAspect) / halfWidth(cam->fieldOfView, aspect), minScale,
                      maxScale);

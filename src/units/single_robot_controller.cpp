@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "platform/assert.h"
 #include "army/player_robot.h"
 #include "army/row_robot_controller.h"
 #include "enemies/soldier.h"
 #include "enemies/tank.h"
+#include "platform/assert.h"
 #include "platform/engine.h"
 #include "platform/physics/physics.h"
 #include "platform/random.h"
@@ -232,9 +232,10 @@ Routine SingleRobotController::ExplodeRoutine(SceneObject* mine) {
       const Vec3 o = self->position() - mine->position();
       const float r1 = Random::range(-upForceExplode, upForceExplode);
       const float r2 = Random::range(-upForceExplode, upForceExplode);
-      body->AddRelativeForce({o.x * forceAmountExplode + r1 * randomForceMultiplier, o.y * forceAmountExplode + upForceExplode,
-                              o.z * forceAmountExplode + r2 * randomForceMultiplier},
-                             ForceMode::VelocityChange);
+      body->AddRelativeForce(
+          {o.x * forceAmountExplode + r1 * randomForceMultiplier, o.y * forceAmountExplode + upForceExplode,
+           o.z * forceAmountExplode + r2 * randomForceMultiplier},
+          ForceMode::VelocityChange);
       // The push acts on the centre of mass and would throw the robot upright; a thrown robot
       // should tumble. Drawn after the push's own numbers, so those stay as they are.
       if (tumbleSpeed > 0.f) {
@@ -285,8 +286,10 @@ void SingleRobotController::reachLeapTarget(SceneObject* target, LeapMoment mome
   if (target->compareTag("Soldier")) {
     if (auto* soldier = target->getComponent<Soldier>()) {
       // Marked at take-off: the soldier stops walking and shoots no new cycle; killed on arrival.
-      if (moment == LeapMoment::TakeOff) soldier->isDead = true;
-      else soldier->Die();
+      if (moment == LeapMoment::TakeOff)
+        soldier->isDead = true;
+      else
+        soldier->Die();
     }
   } else if (target->compareTag("Tank") && moment == LeapMoment::Arrival) {
     if (SceneObject* hull = target->parent())

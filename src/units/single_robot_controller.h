@@ -15,15 +15,15 @@
 // arrives, one frame and one second after a death or an explosion begins.
 #include <vector>
 
-#include "platform/assets.h"
 #include "platform/animation.h"
-#include "platform/renderers.h"
+#include "platform/assets.h"
 #include "platform/component.h"
 #include "platform/fields.h"
 #include "platform/handle.h"
 #include "platform/layers.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/renderers.h"
 #include "platform/routine.h"
 
 namespace bm {
@@ -49,30 +49,30 @@ class SingleRobotController : public Component {
 
   // Members go by size, so that they leave no holes; the description (describe) gives the
   // order of the fields in level files and dumps.
-  float speed = 5.f;  // move-into-place blend rate per second; also degrees turned per frame
-  float distanceTravelled = 0.f;  // unused
-  float gatherForce = 10.f;  // unused
-  float robotJumpDist = 10.f;  // unused
-  LayerMask mask;  // unused
-  float forceAmount = 50.f;  // barrier push: speed along the push direction, times 5 (units/s)
-  float upForce = 50.f;      // barrier push: upward speed added (units/s)
-  float forceAmountExplode = 50.f;  // blast: speed per unit of offset from the blast centre (1/s)
-  float upForceExplode = 50.f;      // blast: upward speed, and the bound of the sideways parts (units/s)
+  float speed = 5.f;                  // move-into-place blend rate per second; also degrees turned per frame
+  float distanceTravelled = 0.f;      // unused
+  float gatherForce = 10.f;           // unused
+  float robotJumpDist = 10.f;         // unused
+  LayerMask mask;                     // unused
+  float forceAmount = 50.f;           // barrier push: speed along the push direction, times 5 (units/s)
+  float upForce = 50.f;               // barrier push: upward speed added (units/s)
+  float forceAmountExplode = 50.f;    // blast: speed per unit of offset from the blast centre (1/s)
+  float upForceExplode = 50.f;        // blast: upward speed, and the bound of the sideways parts (units/s)
   float randomForceMultiplier = 1.f;  // blast: factor on the sideways random parts
-  float tumbleSpeed = 0.f;  // ours: blast spin about a random level axis, at most this (rad/s)
-  float prevX = 0.f;  // unused
-  Vec3 previousPos{0.f};  // unused
+  float tumbleSpeed = 0.f;            // ours: blast spin about a random level axis, at most this (rad/s)
+  float prevX = 0.f;                  // unused
+  Vec3 previousPos{0.f};              // unused
   bool isDead = false;
   bool getTogether = false;  // unused
-  bool jump = false;  // order to leap at targetSoldier (set by orderLeap)
+  bool jump = false;         // order to leap at targetSoldier (set by orderLeap)
   bool jumped = false;
   bool canDie = true;  // still free to be picked, shot or caught
   bool isAddedToArmy = false;
   bool attackToBarrier = false;
   std::vector<Ref<Collider>> soldiers;  // unused
   Ref<SceneObject> targetSoldier;
-  Ref<SceneObject> explosionParticle;  // impact effect
-  Ref<Animator> _animator;             // taken from the robot's own object before its first frame
+  Ref<SceneObject> explosionParticle;             // impact effect
+  Ref<Animator> _animator;                        // taken from the robot's own object before its first frame
   Ref<SkinnedMeshRenderer> _skinnedMeshRenderer;  // the body renderer
   Ref<SceneObject> barrier;
   Ref<SceneObject> jumpParticle;  // leap effect

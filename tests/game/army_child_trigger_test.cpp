@@ -1,9 +1,9 @@
 // The army's trigger volume as a collider on its steered child, a part of the army's kinematic
 // body: it goes where the joystick steers, and what it enters hears of it, as does the army.
-#include "army_fixture.h"
-
 #include <string>
 #include <vector>
+
+#include "army_fixture.h"
 
 namespace bm::test {
 namespace {
@@ -17,7 +17,9 @@ std::vector<std::string>& entries() {
 class TriggerLog : public Component {
  public:
   static constexpr const char* kTypeName = "TriggerLog";
-  void onTriggerEnter(Collider& other) override { entries().push_back(object()->name() + ">" + other.object()->name()); }
+  void onTriggerEnter(Collider& other) override {
+    entries().push_back(object()->name() + ">" + other.object()->name());
+  }
 };
 
 class ArmyChildTriggerTest : public ArmyTest {

@@ -3,14 +3,11 @@
 // levels run on the real frame loop at 60 frames per second.
 #include <gtest/gtest.h>
 
-#include "scratch_file.h"
-
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "army/player_robot.h"
 #include "army/row_robot_controller.h"
@@ -22,6 +19,7 @@
 #include "platform/physics/physics.h"
 #include "platform/project.h"
 #include "platform/services.h"
+#include "scratch_file.h"
 #include "units/single_robot_controller.h"
 
 namespace bm {

@@ -57,8 +57,7 @@ TEST_F(ArmyTest, LevelZeroWithTheJoystickAtRestIsWonAfterItsOneFight) {
   EXPECT_GT(r["distanceTravelled"].get<float>(), army().trackPath->length());
   EXPECT_GT(frames, seconds * 60.f + 60.f);
   // Two shots, two leaps, two robots and two soldiers dying, and the win panel's jingle.
-  const std::map<std::string, uint64_t> heard{
-      {"soldier_shot", 2}, {"robot_leap", 2}, {"robot_hit", 4}, {"win", 1}};
+  const std::map<std::string, uint64_t> heard{{"soldier_shot", 2}, {"robot_leap", 2}, {"robot_hit", 4}, {"win", 1}};
   EXPECT_EQ(engine.sounds().byClip, heard);
   // The win panel's button leads to the next level.
   run(1);
@@ -162,7 +161,8 @@ TEST_F(ArmyTest, CountsOutsideTheirRangeFailTheLevel) {
     std::ofstream(path) << level.dump();
     Result<> loaded = engine.loadLevelFile(path);
     ASSERT_FALSE(loaded) << c.field << " = " << c.value;
-    EXPECT_EQ(loaded.error().place, "/objects/" + std::to_string(army) + "/components/0/" + c.field) << loaded.message();
+    EXPECT_EQ(loaded.error().place, "/objects/" + std::to_string(army) + "/components/0/" + c.field)
+        << loaded.message();
     EXPECT_NE(loaded.error().reason.find(c.reason), std::string::npos) << loaded.message();
   }
   // The ends of the ranges load: no robots (the army's default) and the most starting rows.

@@ -55,8 +55,8 @@ nlohmann::json& objectNamed(nlohmann::json& level, const std::string& name) {
 struct GateCase {
   const char* better;  // operation and value, as the gate shows it
   const char* worse;
-  int rows, perRow;    // the starting army
-  int expected;        // robots after the better gate
+  int rows, perRow;  // the starting army
+  int expected;      // robots after the better gate
 };
 
 IncreaserDecreaser::Operations operationOf(char sign) {
@@ -66,7 +66,8 @@ IncreaserDecreaser::Operations operationOf(char sign) {
 
 nlohmann::json gateFields(const char* shown) {
   nlohmann::json f;
-  f["operation"] = EnumNames<IncreaserDecreaser::Operations>::names()[static_cast<size_t>(operationOf(shown[0]))].second;
+  f["operation"] =
+      EnumNames<IncreaserDecreaser::Operations>::names()[static_cast<size_t>(operationOf(shown[0]))].second;
   f["value"] = std::stoi(shown + 1);
   return f;
 }
@@ -75,8 +76,8 @@ nlohmann::json gateFields(const char* shown) {
 // adding, by dividing in whole numbers or subtracting, and never the gate that empties the army.
 TEST_F(AutoplayTest, TakesTheGateThatLeavesTheMostRobots) {
   const GateCase cases[] = {
-      {"x2", "+5", 2, 5, 20},   {"+5", "x2", 1, 3, 8},    {"-3", "/2", 4, 5, 17},  {"-10", "/2", 5, 6, 20},
-      {"/3", "-8", 2, 5, 3},    {"-3", "-5", 1, 4, 1},    {"+25", "x3", 2, 5, 35}, {"x3", "+15", 2, 5, 30},
+      {"x2", "+5", 2, 5, 20}, {"+5", "x2", 1, 3, 8}, {"-3", "/2", 4, 5, 17},  {"-10", "/2", 5, 6, 20},
+      {"/3", "-8", 2, 5, 3},  {"-3", "-5", 1, 4, 1}, {"+25", "x3", 2, 5, 35}, {"x3", "+15", 2, 5, 30},
   };
   for (const GateCase& c : cases)
     for (bool betterOnLeft : {true, false}) {
@@ -86,7 +87,8 @@ TEST_F(AutoplayTest, TakesTheGateThatLeavesTheMostRobots) {
         auto& wall = objectNamed(level, "Wall")["overrides"];
         wall["Left"]["IncreaserDecreaser"] = gateFields(betterOnLeft ? c.better : c.worse);
         wall["Right"]["IncreaserDecreaser"] = gateFields(betterOnLeft ? c.worse : c.better);
-        objectNamed(level, "army")["overrides"][""]["PlayerRobot"].update({{"startRow", c.rows}, {"robotPerRow", c.perRow}});
+        objectNamed(level, "army")["overrides"][""]["PlayerRobot"].update(
+            {{"startRow", c.rows}, {"robotPerRow", c.perRow}});
       });
       const Autopilot::Result r = play();
       EXPECT_EQ(r.outcome, "won");
@@ -133,7 +135,8 @@ TEST_F(AutoplayTest, SteersTheColumnRoundMines) {
     EXPECT_EQ(r.outcome, "won");
     EXPECT_EQ(r.robotsLeft, 40);
     EXPECT_EQ(army().robotsExploded, 0);
-    for (const char* mine : {"Mine", "Second Mine"}) EXPECT_TRUE(engine.find(mine)->getComponent<Collider>()->enabled()) << mine;
+    for (const char* mine : {"Mine", "Second Mine"})
+      EXPECT_TRUE(engine.find(mine)->getComponent<Collider>()->enabled()) << mine;
   }
 }
 

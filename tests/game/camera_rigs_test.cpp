@@ -1,9 +1,10 @@
 // The camera rigs on the real frame loop, against numbers worked by hand from the rigs' steps,
 // the damped spring and the angle blend (tests/platform/math_test.cpp checks those alone).
+#include "presentation/camera_rigs.h"
+
 #include <cmath>
 
 #include "army_fixture.h"
-#include "presentation/camera_rigs.h"
 
 namespace bm::test {
 namespace {
@@ -45,11 +46,21 @@ const ControllerStep kControllerSteps[] = {
     {"standing still: not even the first frame moves or turns it", {0.f, 0.f, 0.f}, false, {0.f, 6.f, -8.f}, {}},
     {"along +z: 10 behind Look (0, 1, 5), up by 0 + 9", {0.f, 0.f, 3.f}, true, {0.f, 10.f, -5.f}, {0.f, 1.f, 5.f}},
     {"along +x: 10 to the left of Look (3, 1, 5)", {3.f, 0.f, 3.f}, true, {-7.f, 10.f, 5.f}, {3.f, 1.f, 5.f}},
-    {"a drift of 6e-6: squared 3.6e-11 is below 1e-10, nothing moves", {3.f, 0.f, 3.000006f}, false, {-7.f, 10.f, 5.f}, {}},
-    {"6e-6 more: the drift since the last move, 1.2e-5 along +z, counts", {3.f, 0.f, 3.000012f}, true,
-     {3.f, 10.f, -4.999988f}, {3.f, 1.f, 5.000012f}},
-    {"up and on, (0, 4, 3) / 5: y = Look 5 - 10 * 0.8 + player 4 + 9", {3.f, 4.f, 6.000012f}, true,
-     {3.f, 10.f, 2.000012f}, {3.f, 5.f, 8.000012f}},
+    {"a drift of 6e-6: squared 3.6e-11 is below 1e-10, nothing moves",
+     {3.f, 0.f, 3.000006f},
+     false,
+     {-7.f, 10.f, 5.f},
+     {}},
+    {"6e-6 more: the drift since the last move, 1.2e-5 along +z, counts",
+     {3.f, 0.f, 3.000012f},
+     true,
+     {3.f, 10.f, -4.999988f},
+     {3.f, 1.f, 5.000012f}},
+    {"up and on, (0, 4, 3) / 5: y = Look 5 - 10 * 0.8 + player 4 + 9",
+     {3.f, 4.f, 6.000012f},
+     true,
+     {3.f, 10.f, 2.000012f},
+     {3.f, 5.f, 8.000012f}},
 };
 
 TEST_F(CameraRigTest, CameraControllerKeepsItsDistanceBehindTheWayThePlayerMoves) {
@@ -79,7 +90,7 @@ TEST_F(CameraRigTest, CameraFollowSlidesAlongZAndStaysPutOnceFinished) {
   SceneObject& walker = at("Walker");
   auto* rig = cam.getComponent<CameraFollow>();
   run(1);
-  expectNear(cam.position(), {1.f, 5.f, -10.f});  // on its goal (walker z 0 - 10) already
+  expectNear(cam.position(), {1.f, 5.f, -10.f});    // on its goal (walker z 0 - 10) already
   expectNear(cam.eulerAngles(), {0.f, 30.f, 0.f});  // Turner's rotation
 
   // Smooth time 0.5: omega 4, x = 4 / 60 = 1/15, decay = 1 / (1 + 1/15 + 0.48/225 + 0.235/3375)

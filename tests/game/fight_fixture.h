@@ -30,7 +30,9 @@ inline std::vector<std::string> materialNames(const std::vector<MaterialRef>& ma
   for (const MaterialRef& m : materials) names.push_back(m ? m->name : "");
   return names;
 }
-inline std::vector<std::string> materialNames(SceneObject& o) { return materialNames(o.getComponent<MeshRenderer>()->materials); }
+inline std::vector<std::string> materialNames(SceneObject& o) {
+  return materialNames(o.getComponent<MeshRenderer>()->materials);
+}
 
 /// The heading of a rotation seen from above, in degrees in (-180, 180]: 0 faces +z, 90 faces +x.
 inline float yawOf(const Quat& q) {

@@ -49,7 +49,8 @@ TEST_F(FightTest, AfterARunOfFightsNothingHoldsTimeDownAndTheReportAgreesWithThe
   });
   SceneObject& barrier = *engine.find("Barrier");
   bool flying = true;
-  for (int i = 0; i < barrier.childCount(); ++i) flying = flying && !barrier.child(i)->getComponent<Rigidbody>()->isKinematic;
+  for (int i = 0; i < barrier.childCount(); ++i)
+    flying = flying && !barrier.child(i)->getComponent<Rigidbody>()->isKinematic;
   burst += flying ? 1 : 0;
   EXPECT_EQ(killed, 4);
   EXPECT_EQ(wrecked, 1);
@@ -61,7 +62,8 @@ TEST_F(FightTest, AfterARunOfFightsNothingHoldsTimeDownAndTheReportAgreesWithThe
   EXPECT_EQ(report["tanksDestroyed"], wrecked);
   EXPECT_EQ(report["barriersBurst"], burst);
   const nlohmann::json dumped = dumpedArmy(engine);
-  for (const char* k : {"soldiersKilled", "tanksDestroyed", "barriersBurst", "robotSize"}) EXPECT_EQ(report[k], dumped[k]) << k;
+  for (const char* k : {"soldiersKilled", "tanksDestroyed", "barriersBurst", "robotSize"})
+    EXPECT_EQ(report[k], dumped[k]) << k;
 
   // Without an army the keys are there, empty.
   engine.unloadScene();

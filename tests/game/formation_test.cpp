@@ -162,7 +162,8 @@ TEST_F(ArmyTest, TheNearestRobotIsTheFirstFreeOneFrontRowFirstAndIsReserved) {
     run(1);
     c.prepare(*this);
     for (const Pick& p : c.picks) {
-      SceneObject* expected = p.row < 0 ? nullptr : row(static_cast<size_t>(p.row)).robots[static_cast<size_t>(p.slot)].get();
+      SceneObject* expected =
+          p.row < 0 ? nullptr : row(static_cast<size_t>(p.row)).robots[static_cast<size_t>(p.slot)].get();
       SceneObject* got = army().FindNearestRobot();
       EXPECT_EQ(got, expected) << "expected row " << p.row << " slot " << p.slot;
       if (got) {

@@ -128,7 +128,9 @@ TEST_F(GatesTest, TheWorkedCountsThroughOneGate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(loadGates([&](nlohmann::json& level) { setGate(level, "Wall/Left Gate", {{"operation", c.operation}, {"value", c.value}}); }));
+    ASSERT_TRUE(loadGates([&](nlohmann::json& level) {
+      setGate(level, "Wall/Left Gate", {{"operation", c.operation}, {"value", c.value}});
+    }));
     run(1);
     killFromBack(c.killed);
     steer(-0.24f);
@@ -149,7 +151,9 @@ TEST_F(GatesTest, TheWorkedCountsThroughOneGate) {
 }
 
 TEST_F(GatesTest, GrowthFillsTheGapsOneEveryHalfWaitTimeThenBuildsFrontRowsOnTheTrail) {
-  ASSERT_TRUE(loadGates([](nlohmann::json& level) { setGate(level, "Wall/Left Gate", {{"operation", "multiplication"}, {"value", 3}}); }));
+  ASSERT_TRUE(loadGates([](nlohmann::json& level) {
+    setGate(level, "Wall/Left Gate", {{"operation", "multiplication"}, {"value", 3}});
+  }));
   run(1);
   killFromBack(6);
   steer(-0.24f);
@@ -226,7 +230,8 @@ TEST_F(GatesTest, SteeringChoosesTheGateAndALevelObjectGateOnlySwitchesItsObject
     uint64_t good, bad;  // gate sounds
   };
   const Case cases[] = {
-      {-0.24f, "Left Gate", "Right Gate", 21, true, true, 1, 1},   // +5, then the increasing object gate (bad for the player)
+      {-0.24f, "Left Gate", "Right Gate", 21, true, true, 1,
+       1},  // +5, then the increasing object gate (bad for the player)
       {0.24f, "Right Gate", "Left Gate", 32, false, false, 2, 0},  // x2, then the decreasing object gate
   };
   for (const Case& c : cases) {
@@ -236,7 +241,8 @@ TEST_F(GatesTest, SteeringChoosesTheGateAndALevelObjectGateOnlySwitchesItsObject
     auto played = [&](const std::string& clip) {
       auto now = engine.sounds().byClip.find(clip);
       auto then = soundsBefore.find(clip);
-      return (now == engine.sounds().byClip.end() ? 0u : now->second) - (then == soundsBefore.end() ? 0u : then->second);
+      return (now == engine.sounds().byClip.end() ? 0u : now->second) -
+             (then == soundsBefore.end() ? 0u : then->second);
     };
     run(1);
     const std::string passed = std::string("Wall/") + c.passed, closed = std::string("Wall/") + c.closed;
@@ -266,7 +272,8 @@ TEST_F(GatesTest, SteeringChoosesTheGateAndALevelObjectGateOnlySwitchesItsObject
     EXPECT_GT(o.text->color.w, 0.5f);
     EXPECT_GT(glm::length(o.sprite->object()->localScale()), 0.5f);
 
-    const std::string objectGate = std::string("Object Wall/") + c.passed, otherObjectGate = std::string("Object Wall/") + c.closed;
+    const std::string objectGate = std::string("Object Wall/") + c.passed,
+                      otherObjectGate = std::string("Object Wall/") + c.closed;
     ASSERT_GE(runUntilPassed(objectGate), 0);
     run(120);
     EXPECT_EQ(army().robotSize, c.afterRobotWall) << "a level-object gate leaves the count alone";
@@ -307,7 +314,8 @@ TEST_F(GatesTest, BothGatesOfAPairEnteredInOneStepOnlyTheFirstActs) {
   }));
   run(1);
   holdJoystick(0.f);
-  for (int f = 0; f < 300 && gateCollider("Wall/Left Gate").enabled() && gateCollider("Wall/Right Gate").enabled(); ++f) step();
+  for (int f = 0; f < 300 && gateCollider("Wall/Left Gate").enabled() && gateCollider("Wall/Right Gate").enabled(); ++f)
+    step();
   run(60);
   EXPECT_FALSE(gateCollider("Wall/Left Gate").enabled());
   EXPECT_FALSE(gateCollider("Wall/Right Gate").enabled());
@@ -324,12 +332,20 @@ TEST_F(GatesTest, LevelErrorsOfAGate) {
     const char* reason;
   };
   const Case cases[] = {
-      {"division by 0", {{"operation", "division"}, {"value", 0}}, "a division gate needs a value of at least 1, got 0"},
-      {"division by -2", {{"operation", "division"}, {"value", -2}}, "a division gate needs a value of at least 1, got -2"},
-      {"an icon not in the list", {{"targetSprite", "Soldier"}, {"sprites", {"robot_icon"}}}, "targetSprite 5 has no icon in sprites (1 given)"},
+      {"division by 0",
+       {{"operation", "division"}, {"value", 0}},
+       "a division gate needs a value of at least 1, got 0"},
+      {"division by -2",
+       {{"operation", "division"}, {"value", -2}},
+       "a division gate needs a value of at least 1, got -2"},
+      {"an icon not in the list",
+       {{"targetSprite", "Soldier"}, {"sprites", {"robot_icon"}}},
+       "targetSprite 5 has no icon in sprites (1 given)"},
       {"a robot gate without its neighbour", {{"other", nullptr}}, "a robot gate needs \"other\""},
       {"a fade-out that never ends", {{"speed", 0}}, "speed"},
-      {"a stock too big to build", {{"operation", "addition"}, {"value", 2000000000}}, "from -1000 to 1000, got 2000000000"},
+      {"a stock too big to build",
+       {{"operation", "addition"}, {"value", 2000000000}},
+       "from -1000 to 1000, got 2000000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,7 +369,10 @@ TEST_F(GatesTest, LevelErrorsOfRobotsMovedIntoRows) {
     const char* reason;
   };
   const Case cases[] = {
-      {"a stock robot that is no robot", [](nlohmann::json& l) { setGate(l, "Wall/Left Gate", {{"robots", {"Wall"}}}); },
+      {"a stock robot that is no robot",
+       [](nlohmann::json& l) {
+         setGate(l, "Wall/Left Gate", {{"robots", {"Wall"}}});
+       },
        "IncreaserDecreaser on \"Wall/Left Gate\": robots[0] (Wall) has no SingleRobotController"},
       {"a row inside a robot's tree", [&](nlohmann::json& l) { levelObject(l, "Wall")["children"].push_back(row); },
        "RowRobotController on \"Wall/Row\": a row of the army stands at the top of the scene, not under \"Wall\""},
@@ -458,7 +477,8 @@ TEST_F(StraysTest, AStrayOfTheLevelsLosesItsMarkerAsItJoins) {
   ASSERT_TRUE(loadGates());
   run(1);
   ASSERT_TRUE(loadTemplate(engine, "stray_robot"));
-  SceneObject* root = engine.instantiate(engine.templates().at("stray_robot"), {0.f, 0.f, 22.f}, Quat(1.f, 0.f, 0.f, 0.f));
+  SceneObject* root =
+      engine.instantiate(engine.templates().at("stray_robot"), {0.f, 0.f, 22.f}, Quat(1.f, 0.f, 0.f, 0.f));
   SceneObject* s = root->find("Robot");
   SceneObject* ring = root->find("Marker");
   ASSERT_TRUE(s && ring);
@@ -473,7 +493,8 @@ TEST_F(StraysTest, AStrayTouchedByTheArmyAndOneOfItsRobotsInOneStepIsCountedOnce
   ASSERT_TRUE(loadGates([](nlohmann::json& level) {
     // The army's trigger reaches back over its front row here.
     for (auto& o : level["objects"])
-      if (o.value("template", "") == "army") o["overrides"]["Leader"] = {{"BoxCollider", {{"center", {0, 1, -2.5}}, {"size", {1.2, 2, 6}}}}};
+      if (o.value("template", "") == "army")
+        o["overrides"]["Leader"] = {{"BoxCollider", {{"center", {0, 1, -2.5}}, {"size", {1.2, 2, 6}}}}};
   }));
   run(1);
   // A free slot: the stray goes in there and keeps its collider on (a new row would switch it

@@ -54,7 +54,8 @@ TEST_F(ArmyTest, AMineThrowsTheRobotsWithinItsRadiusOnceAndSlowMotionAlwaysComes
       if (blasts[m].frame >= 0 || mines[m]->object()->getComponent<Collider>()->enabled()) continue;
       blasts[m].frame = f;
       for (auto& [o, at] : before) {
-        if (glm::distance(at, mines[m]->object()->position()) <= mines[m]->radius && explodedAt.count(o) == 0 && o->activeInHierarchy())
+        if (glm::distance(at, mines[m]->object()->position()) <= mines[m]->radius && explodedAt.count(o) == 0 &&
+            o->activeInHierarchy())
           blasts[m].expected.insert(o);
       }
     }
@@ -70,7 +71,8 @@ TEST_F(ArmyTest, AMineThrowsTheRobotsWithinItsRadiusOnceAndSlowMotionAlwaysComes
         ASSERT_TRUE(finite(p));
         highest[o] = std::max(highest.count(o) ? highest[o] : p.y, p.y);
         lowest[o] = std::min(lowest.count(o) ? lowest[o] : p.y, p.y);
-        farthest[o] = std::max(farthest[o], glm::distance(Vec3(p.x, 0.f, p.z), Vec3(thrownFrom[o].x, 0.f, thrownFrom[o].z)));
+        farthest[o] =
+            std::max(farthest[o], glm::distance(Vec3(p.x, 0.f, p.z), Vec3(thrownFrom[o].x, 0.f, thrownFrom[o].z)));
         leanest[o] = std::min(leanest.count(o) ? leanest[o] : 1.f, glm::dot(o->up(), kUp));
       }
       if (explodedAt.count(o) && !o->activeInHierarchy() && closedAt.count(o) == 0) closedAt[o] = f;
@@ -282,8 +284,10 @@ TEST_F(ArmyTest, ARobotLeavingTheFightWhileGlidingIntoItsSlotStopsThere) {
     SingleRobotController& u = unit(stray);
     ASSERT_TRUE(u.startCo.running());
     const int size = a.robotSize;
-    if (c.explode) u.Explode(engine.find("Spare Mine"));
-    else u.Die();
+    if (c.explode)
+      u.Explode(engine.find("Spare Mine"));
+    else
+      u.Die();
     EXPECT_FALSE(u.startCo.running());
     EXPECT_EQ(a.robotSize, size - 1);
     EXPECT_EQ(stray->parent(), nullptr);

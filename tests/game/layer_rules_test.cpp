@@ -1,9 +1,9 @@
 // The project's layer table against the game's rules: who must hear whom, and who must not.
 // Colliders of the kinds the game gives each thing meet on the project's layers.
-#include "army_fixture.h"
-
 #include <string>
 #include <vector>
+
+#include "army_fixture.h"
 
 namespace bm::test {
 namespace {
@@ -17,7 +17,9 @@ class Ear : public Component {
  public:
   static constexpr const char* kTypeName = "Ear";
   void onTriggerEnter(Collider& other) override { heard().push_back(object()->name() + ">" + other.object()->name()); }
-  void onCollisionEnter(const Collision& c) override { heard().push_back(object()->name() + ">" + c.object->name() + ":hit"); }
+  void onCollisionEnter(const Collision& c) override {
+    heard().push_back(object()->name() + ">" + c.object->name() + ":hit");
+  }
 };
 
 enum class Kind { StaticSolid, StaticTrigger, KinematicTrigger, Dynamic };
@@ -79,26 +81,26 @@ TEST_F(LayerRulesTest, WhoHearsWhom) {
     bool meet;
   };
   const Case cases[] = {
-      {kArmyRobot, kStray, true},           // a robot of the army collects a stray robot
+      {kArmyRobot, kStray, true},            // a robot of the army collects a stray robot
       {kArmyRobot, kOtherArmyRobot, false},  // robots of the army never hear each other
       {kOtherStray, kStray, false},          // nor do stray robots
       {kArmyTrigger, kStray, true},          // the army's own trigger collects strays too
       {kArmyTrigger, kGate, true},
-      {kArmyRobot, kGate, false},            // a gate counts for the army once, not per robot
+      {kArmyRobot, kGate, false},  // a gate counts for the army once, not per robot
       {kArmyRobot, kMine, true},
       {kArmyRobot, kObstacle, true},
-      {kExplodedRobot, kGround, true},       // thrown robots land
+      {kExplodedRobot, kGround, true},  // thrown robots land
       {kLeapingRobot, kGround, true},
-      {kShell, kGround, true},               // a shell goes off on the ground
-      {kShell, kTankPart, false},            // but never on its own tank
-      {kShell, kBurstBlock, true},           // nor does it fly through a barrier's blocks
-      {kArmyTrigger, kSoldier, true},        // the army runs soldiers down
-      {kBurstBlock, kGround, true},          // a burst barrier's blocks land
-      {kCrowdRobot, kGround, true},          // the crowd stands on the ground
-      {kCrowdRobot, kOtherCrowdRobot, true}, // and its robots push each other
-      {kCrowdRobot, kSolidSoldier, true},    // a robot that bumps into a soldier kills it
-      {kCrowdRobot, kGate, false},           // the gates are the army's
-      {kCrowdRobot, kSoldierGroup, false},   // and so are the groups' boxes
+      {kShell, kGround, true},                // a shell goes off on the ground
+      {kShell, kTankPart, false},             // but never on its own tank
+      {kShell, kBurstBlock, true},            // nor does it fly through a barrier's blocks
+      {kArmyTrigger, kSoldier, true},         // the army runs soldiers down
+      {kBurstBlock, kGround, true},           // a burst barrier's blocks land
+      {kCrowdRobot, kGround, true},           // the crowd stands on the ground
+      {kCrowdRobot, kOtherCrowdRobot, true},  // and its robots push each other
+      {kCrowdRobot, kSolidSoldier, true},     // a robot that bumps into a soldier kills it
+      {kCrowdRobot, kGate, false},            // the gates are the army's
+      {kCrowdRobot, kSoldierGroup, false},    // and so are the groups' boxes
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.mover.name) + " meets " + c.other.name);

@@ -1,10 +1,9 @@
 // The older crowd scheme on the real frame loop: the leader's robots and its attack orders,
 // the drag steering, the leap, the wall's dispatch, and the legacy level itself.
-#include "army_fixture.h"
-
 #include <cmath>
 #include <string>
 
+#include "army_fixture.h"
 #include "enemies/soldier.h"
 #include "gates/increaser_decreaser.h"
 #include "gates/wall_parent.h"
@@ -72,13 +71,10 @@ TEST_F(LegacyTest, TheWallDispatchesEachCapitalisedNameToTheLeaderOnlyOnce) {
     int clones;  // robots added
   };
   const Case cases[] = {
-      {"Addition", 5, 9, 5},
-      {"Multiplication", 3, 12, 8},
-      {"Multiplication", 1, 4, 0},
-      {"Multiplication", 0, 0, 0},  // the count goes, the robots stay
-      {"Division", 2, 4, 0},        // division and subtraction take nothing away
-      {"Subtraction", 3, 4, 0},
-      {"addition", 5, 4, 0},        // the gates' own names are not the wall's
+      {"Addition", 5, 9, 5},       {"Multiplication", 3, 12, 8},
+      {"Multiplication", 1, 4, 0}, {"Multiplication", 0, 0, 0},  // the count goes, the robots stay
+      {"Division", 2, 4, 0},                                     // division and subtraction take nothing away
+      {"Subtraction", 3, 4, 0},    {"addition", 5, 4, 0},        // the gates' own names are not the wall's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " " + std::to_string(c.value));
@@ -197,13 +193,10 @@ TEST_F(LegacyTest, DraggingSetsTheSidewaysSpeedFromTheAxisAndHoldsThePull) {
     Vec3 velocity;  // after one step, from (0, 3, 4)
   };
   const Case cases[] = {
-      {3.f, 0.02f, {0, 0, 0}},        // beyond 2.5 either way: no movement
-      {-3.f, 0.02f, {0, 0, 0}},
-      {2.f, 0.02f, {200, 0, 0}},
-      {-2.f, 0.02f, {-200, 0, 0}},
-      {2.5f, 0.02f, {250, 0, 0}},
-      {0.f, 0.02f, {0, 0, 0}},        // held still: the robot stops
-      {2.f, 0.01f, {100, 1.5f, 2}},   // a shorter step blends half way
+      {3.f, 0.02f, {0, 0, 0}},  // beyond 2.5 either way: no movement
+      {-3.f, 0.02f, {0, 0, 0}},     {2.f, 0.02f, {200, 0, 0}}, {-2.f, 0.02f, {-200, 0, 0}},
+      {2.5f, 0.02f, {250, 0, 0}},   {0.f, 0.02f, {0, 0, 0}},  // held still: the robot stops
+      {2.f, 0.01f, {100, 1.5f, 2}},                           // a shorter step blends half way
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("axis " + std::to_string(c.axis) + ", step " + std::to_string(c.stepSeconds));

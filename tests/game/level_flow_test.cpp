@@ -108,9 +108,9 @@ TEST_F(ArmyTest, ThePanelsButtonsLoadTheNextLevelOrTheSameOneAgain) {
     int expectedLevel;
   };
   ASSERT_EQ(engine.levelCount(), 12);
-  const Step steps[] = {{"Fail", 0}, {"Win", 1}, {"Win", 2},  {"Win", 3},  {"Win", 4},  {"Win", 5}, {"Win", 6},
-                        {"Win", 7},  {"Win", 8}, {"Win", 9},  {"Win", 10}, {"Win", 11}, {"Win", 0}, {"Win", 1},
-                        {"Fail", 1}};
+  const Step steps[] = {{"Fail", 0}, {"Win", 1},  {"Win", 2}, {"Win", 3}, {"Win", 4},
+                        {"Win", 5},  {"Win", 6},  {"Win", 7}, {"Win", 8}, {"Win", 9},
+                        {"Win", 10}, {"Win", 11}, {"Win", 0}, {"Win", 1}, {"Fail", 1}};
   int loads = 1;
   for (const Step& s : steps) {
     SCOPED_TRACE(std::string(s.press) + " to level " + std::to_string(s.expectedLevel));

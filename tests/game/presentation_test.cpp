@@ -141,9 +141,8 @@ class FadingTextTest : public ArmyTest {
     EXPECT_NEAR(colour().z, 0.25f, 1e-6f);
   }
   void loadWith(const nlohmann::json& fields) {
-    loadGameFile("screen_fit.json", [&](nlohmann::json& level) {
-      level["objects"][3]["children"][0]["components"][2].update(fields);
-    });
+    loadGameFile("screen_fit.json",
+                 [&](nlohmann::json& level) { level["objects"][3]["children"][0]["components"][2].update(fields); });
   }
 };
 
@@ -219,7 +218,8 @@ TEST_F(FadingTextTest, ASecondStartSlidesFromWhereTheLabelIsAndBothEndTogether) 
 
 TEST_F(ArmyTest, AFadingTextNeedsItsLabelOnItsOwnObject) {
   const std::string path = scratchFile("bare_fade.json");
-  std::ofstream(path) << R"({"objects": [{"name": "Bare", "components": [{"type": "UiRect"}, {"type": "FadingText"}]}]})";
+  std::ofstream(path)
+      << R"({"objects": [{"name": "Bare", "components": [{"type": "UiRect"}, {"type": "FadingText"}]}]})";
   Result<> loaded = engine.loadLevelFile(path);
   ASSERT_FALSE(loaded);
   EXPECT_NE(loaded.message().find("FadingText on \"Bare\": needs a UiText"), std::string::npos) << loaded.message();

@@ -85,7 +85,8 @@ std::string poolLevel(int children, int listed, bool withArmy) {
   nlohmann::json pool = {{"name", "Pool"}, {"children", nlohmann::json::array()}};
   nlohmann::json list = nlohmann::json::array();
   for (int i = 0; i < children; ++i)
-    pool["children"].push_back({{"template", "robot"}, {"name", "Pooled " + std::to_string(i)}, {"position", {10, 0, i}}});
+    pool["children"].push_back(
+        {{"template", "robot"}, {"name", "Pooled " + std::to_string(i)}, {"position", {10, 0, i}}});
   for (int i = 0; i < listed; ++i) list.push_back("Pool/Pooled " + std::to_string(children ? i % children : 0));
   if (children == 0 && listed > 0) {  // list objects elsewhere: a pool without children queues nothing
     pool["children"] = nlohmann::json::array();
@@ -128,9 +129,11 @@ TEST_F(ArmyTest, APoolQueuesOneEntryPerChildBeforeItsFirstFrame) {
     EXPECT_TRUE(pool->singleRobots.empty()) << "filled before the first frame, not on creation";
     run(1);
     EXPECT_EQ(pool->singleRobots.size(), c.queued);
-    for (size_t i = 0; i < pool->singleRobots.size(); ++i) EXPECT_EQ(pool->singleRobots[i].get(), pool->robots[i].get());
+    for (size_t i = 0; i < pool->singleRobots.size(); ++i)
+      EXPECT_EQ(pool->singleRobots[i].get(), pool->robots[i].get());
     // Loaded together with the pool, the army cloned all its robots: the pool's stay home.
-    for (int i = 0; i < c.children; ++i) EXPECT_EQ(engine.find("Pool/Pooled " + std::to_string(i))->parent()->name(), "Pool");
+    for (int i = 0; i < c.children; ++i)
+      EXPECT_EQ(engine.find("Pool/Pooled " + std::to_string(i))->parent()->name(), "Pool");
   }
 }
 

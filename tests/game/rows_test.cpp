@@ -149,7 +149,8 @@ TEST_F(ArmyTest, ANewRowSendsItsRobotsFromBothEndsInwards) {
     // Robot m ends in slot m, so a short row leaves its right-hand slots free.
     run(240);
     for (size_t m = 0; m < robots.size(); ++m) {
-      EXPECT_NEAR(glm::distance(robots[m]->localPosition(), Vec3(slotX(static_cast<int>(m)), 0.f, 0.f)), 0.f, 1e-5f) << m;
+      EXPECT_NEAR(glm::distance(robots[m]->localPosition(), Vec3(slotX(static_cast<int>(m)), 0.f, 0.f)), 0.f, 1e-5f)
+          << m;
       EXPECT_FALSE(robots[m]->getComponent<SingleRobotController>()->startCo) << m;
     }
   }
@@ -161,7 +162,8 @@ TEST_F(ArmyTest, RobotsThatLeaveDuringTheLayOutAreSkipped) {
   std::vector<SceneObject*> robots;
   RowRobotController& r = addNewFrontRow(*this, engine, 8, robots);
   run(1);  // first step: 7, 6, 0 and 1 are on their way
-  for (int m = 7; m >= 4; --m) ArmyTestAccess::LeaveRow(*robots[static_cast<size_t>(m)]->getComponent<SingleRobotController>());
+  for (int m = 7; m >= 4; --m)
+    ArmyTestAccess::LeaveRow(*robots[static_cast<size_t>(m)]->getComponent<SingleRobotController>());
   ASSERT_EQ(r.robots.size(), 4u);
   EXPECT_EQ(r.deadRobotCount, 4);
   run(1);  // second step: indices 5 and 4 are past the end now; 2 and 3 still go

@@ -42,7 +42,7 @@ TEST_F(FightTest, TheSoldierOrderSendsOneRobotPerQueuedSoldierWaitTimeApartInSlo
     };
     std::vector<Send> sends;
     std::set<SceneObject*> sent;
-    std::map<SceneObject*, int> arrivedAt, diedAt;  // robot -> frame its leap ended; soldier -> frame it died
+    std::map<SceneObject*, int> arrivedAt, diedAt;         // robot -> frame its leap ended; soldier -> frame it died
     std::vector<float> scale{Time::timeScale()}, dt{0.f};  // after each frame, and its frame time
     int scanFrame = -1, upFrame = -1;
     for (int f = 1; f < 60 * 30 && (upFrame < 0 || f <= upFrame + 480); ++f) {
@@ -58,8 +58,10 @@ TEST_F(FightTest, TheSoldierOrderSendsOneRobotPerQueuedSoldierWaitTimeApartInSlo
       for (const Ref<Soldier>& s : squad)
         if (s && s->died && !diedAt.count(s->object())) diedAt[s->object()] = f;
       if (c.falls >= 0 && sends.size() == 1 && squad[c.falls] && !squad[c.falls]->isDead) {
-        if (c.removed) engine.destroy(squad[c.falls]->object());
-        else squad[c.falls]->Die();
+        if (c.removed)
+          engine.destroy(squad[c.falls]->object());
+        else
+          squad[c.falls]->Die();
       }
       if (upFrame < 0 && scale[f] > scale[f - 1]) upFrame = f;
     }
@@ -166,7 +168,8 @@ TEST_F(FightTest, ASecondGroupFoundWhileTheFirstIsServedRestartsTheOrderWithTheS
   ASSERT_GE(restartSend, 1) << "the new order sends in the frame of its scan";
   EXPECT_LT(at[restartSend] - at[restartSend - 1], a.waitTime) << "without waiting out the old order's pause";
   std::vector<SceneObject*> expected;
-  for (const char* name : {"Soldier A", "Soldier B", "Soldier C", "Soldier D", "Soldier E"}) expected.push_back(engine.find(name));
+  for (const char* name : {"Soldier A", "Soldier B", "Soldier C", "Soldier D", "Soldier E"})
+    expected.push_back(engine.find(name));
   EXPECT_EQ(targets, expected) << "the first group's soldiers left, then the second's";
   EXPECT_EQ(a.soldiersKilled, 5);
 }
@@ -227,7 +230,8 @@ TEST_F(FightTest, ASoldierWalksUpShootsARobotEachPassAndDancesAtTheEndAndOneInTh
       lines.push_back({f, Time::time()});
       const Shot& last = shots.back();
       EXPECT_EQ(line.positions[0], gun.position());
-      EXPECT_LT(glm::distance(line.positions[1], last.robotAt + Vec3(0.f, 1.f, 0.f)), 1e-4f) << "1 above the robot shot";
+      EXPECT_LT(glm::distance(line.positions[1], last.robotAt + Vec3(0.f, 1.f, 0.f)), 1e-4f)
+          << "1 above the robot shot";
     }
     if (line.positionCount() == 0 && !lines.empty() && lines.back().to < 0.0) lines.back().to = Time::time();
     EXPECT_TRUE(line.positionCount() == 0 || line.positionCount() == 2);
@@ -336,8 +340,8 @@ TEST_F(FightTest, WithoutAnArmyEnemiesGoOnAndASoldierFiresOnlyAtARobot) {
 
     // A shell that lands by the robot still throws it.
     if (!c.fires) {
-      SceneObject* shell = engine.instantiate(engine.templates().at("fight_shell"), robot->position() + Vec3(0.f, 1.f, 0.5f),
-                                              Quat(1.f, 0.f, 0.f, 0.f));
+      SceneObject* shell = engine.instantiate(engine.templates().at("fight_shell"),
+                                              robot->position() + Vec3(0.f, 1.f, 0.5f), Quat(1.f, 0.f, 0.f, 0.f));
       run(60);
       EXPECT_FALSE(shell->getComponent<Collider>()->enabled());
       EXPECT_TRUE(unit(robot).explodeCo);

@@ -79,7 +79,9 @@ TEST_F(TankTest, TheTankOrderSendsItsQuotaATenthOfASecondApartAndTheFifthArrival
         }
       }
       if (wreckedAt < 0 && t.isDead) wreckedAt = f;
-      if ((a.isLevelFinished && arrived.size() == sends.size()) || (t.isDead && !ArmyTestAccess::attackTankCo(a) && f > wreckedAt + 300)) break;
+      if ((a.isLevelFinished && arrived.size() == sends.size()) ||
+          (t.isDead && !ArmyTestAccess::attackTankCo(a) && f > wreckedAt + 300))
+        break;
     }
 
     ASSERT_EQ(static_cast<int>(sends.size()), c.sends);
@@ -130,9 +132,11 @@ TEST_F(TankTest, TheTankTurnsItsGunAndItsShellTowardsTheFrontRow) {
                         Case{"ahead, at the last robot", {0.f, 0.f, 28.f}, false, true, 170.f},
                         Case{"ahead, both set: the first robot", {0.f, 0.f, 28.f}, true, true, -170.f}}) {
     SCOPED_TRACE(c.name);
-    loadTanks({{"shootDistance", 40}, {"attackLeft", c.left}, {"attackRight", c.right}}, {{"tankDetectDist", 0}}, &c.at);
+    loadTanks({{"shootDistance", 40}, {"attackLeft", c.left}, {"attackRight", c.right}}, {{"tankDetectDist", 0}},
+              &c.at);
     RowRobotController& front = row(0);
-    SceneObject* target = c.left ? front.robots.front().get() : (c.right ? front.robots.back().get() : front.slotHolder());
+    SceneObject* target =
+        c.left ? front.robots.front().get() : (c.right ? front.robots.back().get() : front.slotHolder());
     const Vec3 aim = target->position() - c.at;
     run(1);
     Tank& t = tank("Tank");

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -113,11 +113,12 @@ TEST_P(TwoEnginesTest, EachPlaysAsItPlaysAlone) {
   EXPECT_NE(togetherA, togetherB);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, TwoEnginesTest,
-                         ::testing::Values(Pair{"MinefieldAndAmbush", {2, 3, "minefield_steer.json"}, {4, 9, "ambush_steer.json"}},
-                                           Pair{"MinefieldTwiceOtherSeedAndSteering", {2, 1, "minefield_steer.json"},
-                                                {2, 5, "weave_steer.json"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, TwoEnginesTest,
+    ::testing::Values(
+        Pair{"MinefieldAndAmbush", {2, 3, "minefield_steer.json"}, {4, 9, "ambush_steer.json"}},
+        Pair{"MinefieldTwiceOtherSeedAndSteering", {2, 1, "minefield_steer.json"}, {2, 5, "weave_steer.json"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace bm::test

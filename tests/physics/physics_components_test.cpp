@@ -1,8 +1,6 @@
 // Colliders and rigid bodies on the real frame loop: which pairs notify, queries, forces.
 #include <gtest/gtest.h>
 
-#include "scratch_file.h"
-
 #include <fstream>
 #include <functional>
 #include <string>
@@ -11,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/object.h"
 #include "platform/physics/physics.h"
+#include "scratch_file.h"
 
 namespace bm::test {
 namespace {
@@ -24,7 +23,9 @@ std::vector<std::string>& events() {
 class Probe : public Component {
  public:
   static constexpr const char* kTypeName = "Probe";
-  void onTriggerEnter(Collider& other) override { events().push_back(object()->name() + ">" + other.object()->name() + ":trigger"); }
+  void onTriggerEnter(Collider& other) override {
+    events().push_back(object()->name() + ">" + other.object()->name() + ":trigger");
+  }
   void onCollisionEnter(const Collision& c) override {
     events().push_back(object()->name() + ">" + c.object->name() + ":collision");
     last = c;
@@ -40,9 +41,15 @@ class Closer : public Component {
   enum class Action { DisableCollider, Deactivate, Destroy };
   void onTriggerEnter(Collider&) override {
     switch (action) {
-      case Action::DisableCollider: target->getComponent<Collider>()->setEnabled(false); break;
-      case Action::Deactivate: target->setActive(false); break;
-      case Action::Destroy: target->engine().destroy(target); break;
+      case Action::DisableCollider:
+        target->getComponent<Collider>()->setEnabled(false);
+        break;
+      case Action::Deactivate:
+        target->setActive(false);
+        break;
+      case Action::Destroy:
+        target->engine().destroy(target);
+        break;
     }
   }
   SceneObject* target = nullptr;
@@ -108,14 +115,34 @@ struct PairCase {
 
 TEST_F(PhysicsTest, PairKindsGiveTheirNotificationsOnce) {
   const PairCase cases[] = {
-      {"kinematic trigger vs static collider", Kind::KinematicTrigger, Kind::Static, 0, 0, {"A>B:trigger", "B>A:trigger"}},
-      {"kinematic trigger vs kinematic trigger", Kind::KinematicTrigger, Kind::KinematicTrigger, 0, 0, {"A>B:trigger", "B>A:trigger"}},
-      {"kinematic trigger vs static trigger", Kind::KinematicTrigger, Kind::StaticTrigger, 0, 0, {"A>B:trigger", "B>A:trigger"}},
+      {"kinematic trigger vs static collider",
+       Kind::KinematicTrigger,
+       Kind::Static,
+       0,
+       0,
+       {"A>B:trigger", "B>A:trigger"}},
+      {"kinematic trigger vs kinematic trigger",
+       Kind::KinematicTrigger,
+       Kind::KinematicTrigger,
+       0,
+       0,
+       {"A>B:trigger", "B>A:trigger"}},
+      {"kinematic trigger vs static trigger",
+       Kind::KinematicTrigger,
+       Kind::StaticTrigger,
+       0,
+       0,
+       {"A>B:trigger", "B>A:trigger"}},
       {"dynamic trigger vs static collider", Kind::DynamicTrigger, Kind::Static, 0, 0, {"A>B:trigger", "B>A:trigger"}},
       {"static trigger vs static collider", Kind::StaticTrigger, Kind::Static, 0, 0, {}},
       {"kinematic solid vs kinematic solid", Kind::KinematicSolid, Kind::KinematicSolid, 0, 0, {}},
       {"kinematic trigger vs static, layers that never meet", Kind::KinematicTrigger, Kind::KinematicTrigger, 6, 6, {}},
-      {"kinematic trigger vs static, other layers", Kind::KinematicTrigger, Kind::Static, 6, 9, {"A>B:trigger", "B>A:trigger"}},
+      {"kinematic trigger vs static, other layers",
+       Kind::KinematicTrigger,
+       Kind::Static,
+       6,
+       9,
+       {"A>B:trigger", "B>A:trigger"}},
   };
   for (const PairCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,10 +171,23 @@ TEST_F(PhysicsTest, AColliderChangedInPlayCountsFromTheNextStep) {
   auto sphereOf = [](SceneObject& o) { return o.getComponent<SphereCollider>(); };
   const ChangeCase cases[] = {
       {"radius grows", Kind::KinematicTrigger, {2, 0, 0}, 0, [&](SceneObject& o) { sphereOf(o)->radius = 1.6f; }},
-      {"centre moves", Kind::KinematicTrigger, {2, 0, 0}, 0, [&](SceneObject& o) { sphereOf(o)->center = {-1.2f, 0, 0}; }},
+      {"centre moves",
+       Kind::KinematicTrigger,
+       {2, 0, 0},
+       0,
+       [&](SceneObject& o) {
+         sphereOf(o)->center = {-1.2f, 0, 0};
+       }},
       {"layer turns to one that meets", Kind::KinematicTrigger, {0.5f, 0, 0}, 6, [](SceneObject& o) { o.setLayer(0); }},
-      {"solid turns trigger", Kind::KinematicSolid, {0.5f, 0, 0}, 0, [&](SceneObject& o) { sphereOf(o)->isTrigger = true; }},
-      {"static turns kinematic", Kind::StaticTrigger, {0.5f, 0, 0}, 0,
+      {"solid turns trigger",
+       Kind::KinematicSolid,
+       {0.5f, 0, 0},
+       0,
+       [&](SceneObject& o) { sphereOf(o)->isTrigger = true; }},
+      {"static turns kinematic",
+       Kind::StaticTrigger,
+       {0.5f, 0, 0},
+       0,
        [](SceneObject& o) { o.addComponent<Rigidbody>()->isKinematic = true; }},
   };
   for (const ChangeCase& c : cases) {
@@ -235,7 +275,8 @@ TEST_F(PhysicsTest, OverlapQueriesFilterByLayerAndSkipDisabledAndInactive) {
   };
   LayerMask robots = LayerMask::fromNames({"Robot"});
   EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 5, robots)), (std::vector<std::string>{"R1", "R2"}));
-  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 5, LayerMask::fromNames({"Tank"}))), (std::vector<std::string>{"T"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 5, LayerMask::fromNames({"Tank"}))),
+            (std::vector<std::string>{"T"}));
   robot1->getComponent<SphereCollider>()->setEnabled(false);
   robot2->setActive(false);
   EXPECT_TRUE(Physics::OverlapSphere({0, 0, 0}, 5, robots).empty());
@@ -247,7 +288,8 @@ TEST_F(PhysicsTest, OverlapQueriesFilterByLayerAndSkipDisabledAndInactive) {
   robot2->setLayer(9);
   run(1);
   robot2->setActive(true);
-  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 5, LayerMask::fromNames({"Tank"}))), (std::vector<std::string>{"R2"}));
+  EXPECT_EQ(names(Physics::OverlapSphere({0, 0, 0}, 5, LayerMask::fromNames({"Tank"}))),
+            (std::vector<std::string>{"R2"}));
 }
 
 TEST_F(PhysicsTest, VelocityChangeInTheBodysOwnAxes) {
@@ -278,27 +320,52 @@ TEST_F(PhysicsTest, SwitchingAKinematicBodyToFreeWithGravityMakesItFall) {
 
 struct CompoundCase {
   const char* name;
-  Kind root;      // the body on the root (Static: none)
-  bool middle;    // the collider sits two levels down, under a plain "Mid" object
-  Kind part;      // the collider's own object: a Rigidbody of its own unless Static/StaticTrigger
-  Kind other;     // what it meets
+  Kind root;    // the body on the root (Static: none)
+  bool middle;  // the collider sits two levels down, under a plain "Mid" object
+  Kind part;    // the collider's own object: a Rigidbody of its own unless Static/StaticTrigger
+  Kind other;   // what it meets
   std::vector<std::string> expected;
 };
 
 TEST_F(PhysicsTest, ACollidersNotificationsReachItsObjectAndItsBodysObject) {
   const CompoundCase cases[] = {
-      {"trigger part of a kinematic body", Kind::KinematicTrigger, false, Kind::StaticTrigger, Kind::Static,
+      {"trigger part of a kinematic body",
+       Kind::KinematicTrigger,
+       false,
+       Kind::StaticTrigger,
+       Kind::Static,
        {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
-      {"solid part of a kinematic body meets a static trigger", Kind::KinematicTrigger, false, Kind::Static, Kind::StaticTrigger,
+      {"solid part of a kinematic body meets a static trigger",
+       Kind::KinematicTrigger,
+       false,
+       Kind::Static,
+       Kind::StaticTrigger,
        {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
-      {"part two levels down: the middle object hears nothing", Kind::KinematicTrigger, true, Kind::StaticTrigger, Kind::Static,
+      {"part two levels down: the middle object hears nothing",
+       Kind::KinematicTrigger,
+       true,
+       Kind::StaticTrigger,
+       Kind::Static,
        {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
-      {"trigger part of a simulated body", Kind::Dynamic, false, Kind::StaticTrigger, Kind::Static,
+      {"trigger part of a simulated body",
+       Kind::Dynamic,
+       false,
+       Kind::StaticTrigger,
+       Kind::Static,
        {"Part>B:trigger", "Root>B:trigger", "B>Part:trigger"}},
-      {"a child with a body of its own is no part of its parent's", Kind::KinematicTrigger, false, Kind::KinematicTrigger, Kind::Static,
+      {"a child with a body of its own is no part of its parent's",
+       Kind::KinematicTrigger,
+       false,
+       Kind::KinematicTrigger,
+       Kind::Static,
        {"Part>B:trigger", "B>Part:trigger"}},
       {"no body anywhere: static against static", Kind::Static, false, Kind::StaticTrigger, Kind::Static, {}},
-      {"solid part of a kinematic body against a static solid", Kind::KinematicTrigger, false, Kind::Static, Kind::Static, {}},
+      {"solid part of a kinematic body against a static solid",
+       Kind::KinematicTrigger,
+       false,
+       Kind::Static,
+       Kind::Static,
+       {}},
   };
   for (const CompoundCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,10 +494,15 @@ TEST_F(PhysicsTest, AHandlerThatTakesAColliderOutOfPlayCancelsItsWaitingNotifica
     std::vector<std::string> expected;
   };
   const Case cases[] = {
-      {"the first gate disables the other gate's collider", true, Closer::Action::DisableCollider, {"A>G1:trigger", "G1>A:trigger"}},
+      {"the first gate disables the other gate's collider",
+       true,
+       Closer::Action::DisableCollider,
+       {"A>G1:trigger", "G1>A:trigger"}},
       {"the first gate deactivates the other gate", true, Closer::Action::Deactivate, {"A>G1:trigger", "G1>A:trigger"}},
       {"the first gate destroys the other gate", true, Closer::Action::Destroy, {"A>G1:trigger", "G1>A:trigger"}},
-      {"the mover disables the gate it is told about", false, Closer::Action::DisableCollider,
+      {"the mover disables the gate it is told about",
+       false,
+       Closer::Action::DisableCollider,
        {"A>G1:trigger", "A>G2:trigger", "G2>A:trigger"}},
   };
   for (const Case& c : cases) {

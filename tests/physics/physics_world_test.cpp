@@ -1,5 +1,7 @@
 // The physics world: which pairs notify, when they notify again, what queries find, and how
 // bodies move. A fixture steps the world at the game's fixed step and records every event.
+#include "platform/physics/physics_world.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/physics/physics_world.h"
 #include "platform/physics/shape_overlap.h"
 
 namespace bm::phys {
@@ -85,8 +86,7 @@ class PhysicsWorldTest : public ::testing::Test {
     begins.clear();
   }
 
-  BodyId add(BodyDesc d, uint64_t user, const Vec3& pos, const Quat& rot = kNoTurn,
-             const Vec3& scale = Vec3(1.f)) {
+  BodyId add(BodyDesc d, uint64_t user, const Vec3& pos, const Quat& rot = kNoTurn, const Vec3& scale = Vec3(1.f)) {
     d.user = user;
     return world->create(d, pos, rot, scale);
   }
@@ -146,56 +146,108 @@ void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 const PairCase kPairCases[] = {
     {"KinematicTriggerPassesStaticCollider",
      {sphere(0.5f, Motion::Kinematic, true), {-3.f, 0.5f, 0.f}, {0.1f, 0.f, 0.f}},
-     {box(Vec3(1.f)), {0.f, 0.5f, 0.f}}, 60, 1, 0},
+     {box(Vec3(1.f)), {0.f, 0.5f, 0.f}},
+     60,
+     1,
+     0},
     {"KinematicTriggerPassesStaticTrigger",
      {capsule(0.25f, 1.f, Motion::Kinematic, true), {-3.f, 0.5f, 0.f}, {0.1f, 0.f, 0.f}},
-     {box(Vec3(1.f), Motion::Static, true), {0.f, 0.5f, 0.f}}, 60, 1, 0},
+     {box(Vec3(1.f), Motion::Static, true), {0.f, 0.5f, 0.f}},
+     60,
+     1,
+     0},
     {"KinematicTriggerPassesKinematicTrigger",
      {sphere(0.25f, Motion::Kinematic, true), {0.f, 0.5f, -3.f}, {0.f, 0.f, 0.1f}},
-     {capsule(0.25f, 1.f, Motion::Kinematic, true), {0.f, 0.5f, 0.f}}, 60, 1, 0},
+     {capsule(0.25f, 1.f, Motion::Kinematic, true), {0.f, 0.5f, 0.f}},
+     60,
+     1,
+     0},
     // A robot's feet rest exactly on the ground: touching counts, once, however long it walks.
     {"KinematicTriggerWalksOnGroundItTouches",
      {capsule(0.25f, 1.f, Motion::Kinematic, true), {0.f, 0.5f, -5.f}, {0.f, 0.f, 0.1f}},
-     {kGround, kGroundPos}, 100, 1, 0},
+     {kGround, kGroundPos},
+     100,
+     1,
+     0},
     {"StaticTriggerMovedThroughStaticCollider",
      {sphere(0.5f, Motion::Static, true), {-3.f, 0.5f, 0.f}, {0.1f, 0.f, 0.f}},
-     {box(Vec3(1.f)), {0.f, 0.5f, 0.f}}, 60, 0, 0},
+     {box(Vec3(1.f)), {0.f, 0.5f, 0.f}},
+     60,
+     0,
+     0},
     {"StaticTriggerOverlappingStaticTrigger",
      {sphere(0.5f, Motion::Static, true), {0.f, 0.5f, 0.f}},
-     {box(Vec3(1.f), Motion::Static, true), {0.f, 0.5f, 0.f}}, 10, 0, 0},
+     {box(Vec3(1.f), Motion::Static, true), {0.f, 0.5f, 0.f}},
+     10,
+     0,
+     0},
     {"DynamicDroppedOnStaticGround",
-     {sphere(0.5f, Motion::Dynamic), {0.f, 2.f, 0.f}}, {kGround, kGroundPos}, 150, 0, 1, 0.5f},
+     {sphere(0.5f, Motion::Dynamic), {0.f, 2.f, 0.f}},
+     {kGround, kGroundPos},
+     150,
+     0,
+     1,
+     0.5f},
     {"DynamicBoxDroppedOnStaticGround",
-     {box(Vec3(1.f), Motion::Dynamic), {0.f, 2.f, 0.f}}, {kGround, kGroundPos}, 150, 0, 1, 0.5f},
+     {box(Vec3(1.f), Motion::Dynamic), {0.f, 2.f, 0.f}},
+     {kGround, kGroundPos},
+     150,
+     0,
+     1,
+     0.5f},
     {"DynamicLandsOnKinematicPlatform",
      {box(Vec3(1.f), Motion::Dynamic), {0.f, 2.f, 0.f}},
-     {box({4.f, 1.f, 4.f}, Motion::Kinematic), kGroundPos}, 150, 0, 1, 0.5f},
+     {box({4.f, 1.f, 4.f}, Motion::Kinematic), kGroundPos},
+     150,
+     0,
+     1,
+     0.5f},
     {"KinematicSolidsPassThroughEachOther",
      {box(Vec3(1.f), Motion::Kinematic), {-3.f, 0.5f, 0.f}, {0.1f, 0.f, 0.f}},
-     {sphere(0.5f, Motion::Kinematic), {0.f, 0.5f, 0.f}}, 60, 0, 0},
+     {sphere(0.5f, Motion::Kinematic), {0.f, 0.5f, 0.f}},
+     60,
+     0,
+     0},
     {"KinematicSolidPassesStaticCollider",
      {sphere(0.5f, Motion::Kinematic), {-3.f, 0.5f, 0.f}, {0.1f, 0.f, 0.f}},
-     {box(Vec3(1.f)), {0.f, 0.5f, 0.f}}, 60, 0, 0},
+     {box(Vec3(1.f)), {0.f, 0.5f, 0.f}},
+     60,
+     0,
+     0},
     {"DynamicFallsThroughKinematicTrigger",
      {sphere(0.25f, Motion::Dynamic), {0.f, 3.f, 0.f}},
-     {box({2.f, 1.f, 2.f}, Motion::Kinematic, true), {0.f, 0.f, 0.f}}, 60, 1, 0},
+     {box({2.f, 1.f, 2.f}, Motion::Kinematic, true), {0.f, 0.f, 0.f}},
+     60,
+     1,
+     0},
     {"DynamicFallsThroughStaticTrigger",
      {sphere(0.25f, Motion::Dynamic), {0.f, 3.f, 0.f}},
-     {box({2.f, 1.f, 2.f}, Motion::Static, true), {0.f, 0.f, 0.f}}, 60, 1, 0},
+     {box({2.f, 1.f, 2.f}, Motion::Static, true), {0.f, 0.f, 0.f}},
+     60,
+     1,
+     0},
     {"DynamicTriggerFallsOntoStaticCollider",
-     {sphere(0.25f, Motion::Dynamic, true), {0.f, 3.f, 0.f}}, {kGround, kGroundPos}, 60, 1, 0},
+     {sphere(0.25f, Motion::Dynamic, true), {0.f, 3.f, 0.f}},
+     {kGround, kGroundPos},
+     60,
+     1,
+     0},
     {"DynamicSpheresMeetHeadOn",
      {weightless(sphere(0.5f, Motion::Dynamic)), {-2.f, 0.f, 0.f}, {}, {5.f, 0.f, 0.f}},
-     {weightless(sphere(0.5f, Motion::Dynamic)), {2.f, 0.f, 0.f}, {}, {-5.f, 0.f, 0.f}}, 60, 0,
+     {weightless(sphere(0.5f, Motion::Dynamic)), {2.f, 0.f, 0.f}, {}, {-5.f, 0.f, 0.f}},
+     60,
+     0,
      1},
     // A shell crosses 1.4 units per step; the wall is far thinner than that.
     {"FastShellHitsThinWall",
      {weightless(sphere(0.1f, Motion::Dynamic)), {0.f, 1.f, -5.f}, {}, {0.f, 0.f, 70.f}},
-     {box({4.f, 4.f, 0.05f}), {0.f, 1.f, 0.f}}, 20, 0, 1},
+     {box({4.f, 4.f, 0.05f}), {0.f, 1.f, 0.f}},
+     20,
+     0,
+     1},
 };
 
-class PairKinds : public PhysicsWorldTest,
-                  public ::testing::WithParamInterface<std::tuple<PairCase, bool>> {};
+class PairKinds : public PhysicsWorldTest, public ::testing::WithParamInterface<std::tuple<PairCase, bool>> {};
 
 TEST_P(PairKinds, NotifyAsTheTableSays) {
   // Not a structured binding: the lambdas below capture these, which clang 14 cannot do.
@@ -212,10 +264,8 @@ TEST_P(PairKinds, NotifyAsTheTableSays) {
   world->setVelocity(b, c.b.velocity);
   run(c.steps, [&](int i) {
     float k = float(i + 1);
-    if (c.a.desc.motion != Motion::Dynamic)
-      world->setPose(a, c.a.pos + c.a.move * k, kNoTurn, Vec3(1.f));
-    if (c.b.desc.motion != Motion::Dynamic)
-      world->setPose(b, c.b.pos + c.b.move * k, kNoTurn, Vec3(1.f));
+    if (c.a.desc.motion != Motion::Dynamic) world->setPose(a, c.a.pos + c.a.move * k, kNoTurn, Vec3(1.f));
+    if (c.b.desc.motion != Motion::Dynamic) world->setPose(b, c.b.pos + c.b.move * k, kNoTurn, Vec3(1.f));
   });
 
   auto times = [&](int n) { return std::vector<Contact>(apart ? 0u : size_t(n), {1, 2}); };
@@ -229,12 +279,11 @@ TEST_P(PairKinds, NotifyAsTheTableSays) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Physics, PairKinds, ::testing::Combine(::testing::ValuesIn(kPairCases), ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) ? "_LayersApart" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Physics, PairKinds, ::testing::Combine(::testing::ValuesIn(kPairCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_LayersApart" : "");
+                         });
 
 // ---------------------------------------------------------------------------------------------
 // When pairs notify again
@@ -248,9 +297,7 @@ TEST_F(PhysicsWorldTest, TriggerThatLeavesAndComesBackEntersAgain) {
   for (float x = -1.8f; x < 1.25f; x += 0.2f) path.push_back(x);
   path.insert(path.end(), 10, 1.2f);
   for (float x = 1.f; x > -0.05f; x -= 0.2f) path.push_back(x);
-  run(int(path.size()), [&](int i) {
-    world->setPose(t, {path[size_t(i)], 0.f, 0.f}, kNoTurn, Vec3(1.f));
-  });
+  run(int(path.size()), [&](int i) { world->setPose(t, {path[size_t(i)], 0.f, 0.f}, kNoTurn, Vec3(1.f)); });
   EXPECT_EQ(entries, std::vector<Contact>(2, {2, 1}));
 }
 
@@ -343,8 +390,7 @@ TEST_F(PhysicsWorldTest, ManyBodiesMadeAtOnceWorkAndLeaveInAnyOrder) {
   add(box({200.f, 1.f, 1.f}), 1000, {0.f, 5.f, 0.f});
   std::vector<BodyId> robots;
   for (int i = 0; i < 300; ++i)
-    robots.push_back(add(sphere(0.25f, Motion::Kinematic, true), uint64_t(i),
-                         {0.6f * float(i) - 90.f, 0.f, 0.f}));
+    robots.push_back(add(sphere(0.25f, Motion::Kinematic, true), uint64_t(i), {0.6f * float(i) - 90.f, 0.f, 0.f}));
   run(1);
   ASSERT_TRUE(entries.empty());
   for (size_t i = 0; i < robots.size(); i += 3) world->destroy(robots[i]);
@@ -363,7 +409,10 @@ TEST_F(PhysicsWorldTest, ManyBodiesMadeAtOnceWorkAndLeaveInAnyOrder) {
 TEST_F(PhysicsWorldTest, BodyAtRestFallsWhenWhatItRestsOnGoes) {
   const std::pair<const char*, std::function<void(BodyId)>> kWays[] = {
       {"disabled", [&](BodyId g) { world->setEnabled(g, false); }},
-      {"moved away", [&](BodyId g) { world->setPose(g, {0.f, -10.f, 0.f}, kNoTurn, Vec3(1.f)); }},
+      {"moved away",
+       [&](BodyId g) {
+         world->setPose(g, {0.f, -10.f, 0.f}, kNoTurn, Vec3(1.f));
+       }},
       {"made a trigger", [&](BodyId g) { world->setTrigger(g, true); }},
       {"destroyed", [&](BodyId g) { world->destroy(g); }},
   };
@@ -424,8 +473,7 @@ TEST_F(PhysicsWorldTest, EntriesOfOneStepComeInCreationOrder) {
   for (int i = 0; i < 12; ++i) {
     float a = glm::radians(float(i * 150 % 360));
     uint64_t user = uint64_t(50 - i);
-    add(box(Vec3(0.5f), Motion::Static, i % 3 == 0), user,
-        {4.f * std::cos(a), 0.f, 4.f * std::sin(a)});
+    add(box(Vec3(0.5f), Motion::Static, i % 3 == 0), user, {4.f * std::cos(a), 0.f, 4.f * std::sin(a)});
     expected.push_back({100, user});
   }
   run(1);
@@ -456,7 +504,7 @@ TEST_F(PhysicsWorldTest, ACrowdOverManyCellsFindsExactlyThePairsThatTouch) {
     d.layer = layer;
     bodies.push_back({d, pos, rot, add(d, bodies.size() + 1, pos, rot)});
   };
-  place(box({60.f, 1.f, 60.f}), 2, {0.f, -0.45f, 0.f}, kNoTurn);             // ground, just touched
+  place(box({60.f, 1.f, 60.f}), 2, {0.f, -0.45f, 0.f}, kNoTurn);                       // ground, just touched
   place(box({0.5f, 2.f, 50.f}, Motion::Static, true), 3, {1.f, 0.f, 0.f}, yaw(20.f));  // long trigger wall
   for (int i = 0; i < 400; ++i) {
     const int kind = i % 5;
@@ -470,8 +518,10 @@ TEST_F(PhysicsWorldTest, ACrowdOverManyCellsFindsExactlyThePairsThatTouch) {
   }
   auto shapeOf = [](const Placed& b) {
     switch (b.desc.shape) {
-      case Shape::Box: return PlacedShape::makeBox(b.pos, b.rot, b.desc.size * 0.5f);
-      case Shape::Sphere: return PlacedShape::sphere(b.pos, b.desc.radius);
+      case Shape::Box:
+        return PlacedShape::makeBox(b.pos, b.rot, b.desc.size * 0.5f);
+      case Shape::Sphere:
+        return PlacedShape::sphere(b.pos, b.desc.radius);
       case Shape::Capsule:
         return PlacedShape::capsule(b.pos, b.rot, b.desc.radius, b.desc.height * 0.5f - b.desc.radius);
     }

@@ -26,10 +26,8 @@ const float kRoot2 = std::sqrt(2.f);
 const Vec3 kHalf(0.5f);
 
 const Case kCases[] = {
-    {"spheres side by side", PlacedShape::sphere(Vec3(0.f), 0.5f),
-     PlacedShape::sphere({1.3f, 0.f, 0.f}, 0.3f), 0.5f},
-    {"spheres exactly touching", PlacedShape::sphere(Vec3(0.f), 0.5f),
-     PlacedShape::sphere({0.f, 1.f, 0.f}, 0.5f), 0.f},
+    {"spheres side by side", PlacedShape::sphere(Vec3(0.f), 0.5f), PlacedShape::sphere({1.3f, 0.f, 0.f}, 0.3f), 0.5f},
+    {"spheres exactly touching", PlacedShape::sphere(Vec3(0.f), 0.5f), PlacedShape::sphere({0.f, 1.f, 0.f}, 0.5f), 0.f},
     {"sphere beside a capsule's side", PlacedShape::capsule(Vec3(0.f), kNoTurn, 0.25f, 1.f),
      PlacedShape::sphere({1.f, 0.5f, 0.f}, 0.25f), 0.5f},
     {"sphere over a capsule's end", PlacedShape::capsule(Vec3(0.f), kNoTurn, 0.25f, 1.f),
@@ -40,25 +38,22 @@ const Case kCases[] = {
      PlacedShape::capsule({0.6f, 0.3f, 0.f}, kNoTurn, 0.25f, 0.5f), 0.1f},
     {"capsules end to end", PlacedShape::capsule(Vec3(0.f), kNoTurn, 0.25f, 0.5f),
      PlacedShape::capsule({0.f, 1.6f, 0.f}, kNoTurn, 0.25f, 0.5f), 0.1f},
-    {"capsule tilted over a capsule's end",
-     PlacedShape::capsule(Vec3(0.f), turn(90.f, kRight), 0.1f, 1.f),
+    {"capsule tilted over a capsule's end", PlacedShape::capsule(Vec3(0.f), turn(90.f, kRight), 0.1f, 1.f),
      PlacedShape::capsule({0.f, 0.f, 1.3f}, kNoTurn, 0.1f, 1.f), 0.1f},
     {"sphere off a box face", PlacedShape::makeBox(Vec3(0.f), kNoTurn, kHalf),
      PlacedShape::sphere({0.f, 0.f, 1.f}, 0.25f), 0.25f},
-    {"sphere off a box corner", PlacedShape::makeBox(Vec3(0.f), kNoTurn, kHalf),
-     PlacedShape::sphere(Vec3(1.f), 0.1f), std::sqrt(3.f) * 0.5f - 0.1f},
-    {"sphere inside a box", PlacedShape::makeBox(Vec3(0.f), kNoTurn, Vec3(2.f)),
-     PlacedShape::sphere(Vec3(0.5f), 0.1f), -1.f},
+    {"sphere off a box corner", PlacedShape::makeBox(Vec3(0.f), kNoTurn, kHalf), PlacedShape::sphere(Vec3(1.f), 0.1f),
+     std::sqrt(3.f) * 0.5f - 0.1f},
+    {"sphere inside a box", PlacedShape::makeBox(Vec3(0.f), kNoTurn, Vec3(2.f)), PlacedShape::sphere(Vec3(0.5f), 0.1f),
+     -1.f},
     {"sphere off a turned box's corner", PlacedShape::makeBox(Vec3(0.f), turn(45.f, kUp), kHalf),
      PlacedShape::sphere({1.f, 0.f, 0.f}, 0.1f), 1.f - kRoot2 * 0.5f - 0.1f},
-    {"capsule standing on a box",
-     PlacedShape::makeBox({0.f, -0.5f, 0.f}, kNoTurn, {6.f, 0.5f, 6.f}),
+    {"capsule standing on a box", PlacedShape::makeBox({0.f, -0.5f, 0.f}, kNoTurn, {6.f, 0.5f, 6.f}),
      PlacedShape::capsule({1.f, 0.5f, 2.f}, kNoTurn, 0.25f, 0.25f), 0.f},
     {"capsule through a box, ends outside", PlacedShape::makeBox(Vec3(0.f), kNoTurn, kHalf),
      PlacedShape::capsule(Vec3(0.f), turn(90.f, kForward), 0.1f, 2.f), -0.6f},
     {"capsule across a box's edge", PlacedShape::makeBox(Vec3(0.f), kNoTurn, kHalf),
-     PlacedShape::capsule({0.8f, 0.8f, 0.f}, turn(45.f, kForward), 0.1f, 2.f),
-     (0.8f * kRoot2 - 0.5f * kRoot2) - 0.1f},
+     PlacedShape::capsule({0.8f, 0.8f, 0.f}, turn(45.f, kForward), 0.1f, 2.f), (0.8f * kRoot2 - 0.5f * kRoot2) - 0.1f},
     {"capsule along a box face", PlacedShape::makeBox(Vec3(0.f), kNoTurn, kHalf),
      PlacedShape::capsule({0.f, 0.f, 0.9f}, turn(90.f, kForward), 0.2f, 3.f), 0.2f},
     {"boxes face to face", PlacedShape::makeBox(Vec3(0.f), kNoTurn, kHalf),
@@ -96,13 +91,12 @@ TEST_P(ShapeOverlap, TouchesExactlyWithinItsGap) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Physics, ShapeOverlap, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.name;
-                           for (char& ch : name)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Physics, ShapeOverlap, ::testing::ValuesIn(kCases), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& ch : name)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
 
 }  // namespace
 }  // namespace bm::phys

@@ -1,7 +1,6 @@
 // Several engines in one process: which one game code reaches, and handles across them.
-#include "test_support.h"
-
 #include "platform/audio_source.h"
+#include "test_support.h"
 
 namespace bm::test {
 namespace {

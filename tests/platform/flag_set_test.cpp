@@ -1,12 +1,13 @@
 // Named flags: values by name whatever the order they were set in, names shared by copies until
 // one of them adds a name, and an Animator's flags loaded, cloned and dumped as named flags.
+#include "platform/flag_set.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/dump.h"
-#include "platform/flag_set.h"
 #include "test_support.h"
 
 namespace bm::test {
@@ -29,7 +30,8 @@ TEST(FlagSet, ANameAddedToACopyLeavesTheOthersAndKeepsEveryValue) {
   EXPECT_EQ(contents(copy), (std::vector<std::pair<std::string, bool>>{
                                 {"Dance", true}, {"Die", true}, {"DieRight", false}, {"Idle", true}}));
   EXPECT_FALSE(copy.sharesNamesWith(original));
-  EXPECT_EQ(contents(original), (std::vector<std::pair<std::string, bool>>{{"Die", true}, {"DieRight", false}, {"Idle", false}}));
+  EXPECT_EQ(contents(original),
+            (std::vector<std::pair<std::string, bool>>{{"Die", true}, {"DieRight", false}, {"Idle", false}}));
   EXPECT_TRUE(sibling.sharesNamesWith(original));
   // A value set on a copy that shares the names stays its own.
   sibling.set("DieRight", true);
@@ -68,8 +70,10 @@ TEST_F(EngineTest, AnimatorFlagsLoadCloneAndDumpByName) {
   ASSERT_TRUE(loaded) << loaded.message();
   SceneObject* listed = engine.find("Listed");
   SceneObject* named = engine.find("Named");
-  EXPECT_EQ(dumpObject(*listed)["components"][0]["flags"], json::parse(R"({"Die": false, "DieRight": false, "Idle": false})"));
-  EXPECT_EQ(dumpObject(*named)["components"][0]["flags"], json::parse(R"({"Dance": false, "Shoot": true, "Walk": true})"));
+  EXPECT_EQ(dumpObject(*listed)["components"][0]["flags"],
+            json::parse(R"({"Die": false, "DieRight": false, "Idle": false})"));
+  EXPECT_EQ(dumpObject(*named)["components"][0]["flags"],
+            json::parse(R"({"Dance": false, "Shoot": true, "Walk": true})"));
   EXPECT_EQ(dumpObject(*named)["components"][0]["flags"].dump(), R"({"Dance":false,"Shoot":true,"Walk":true})");
 
   SceneObject* a = engine.instantiate(*listed);

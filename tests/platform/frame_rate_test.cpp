@@ -1,8 +1,8 @@
 // The window's frames a second: counted over the last second, and spread over the time so far
 // before a second has passed.
-#include <gtest/gtest.h>
-
 #include "platform/frame_rate.h"
+
+#include <gtest/gtest.h>
 
 namespace bm::test {
 namespace {

@@ -1,11 +1,11 @@
 // The engine's per-type component lists and the hierarchy order kept from them: after every
 // kind of change to the scene the order is the one a walk over every object and component
 // gives, and a frame that changed nothing keeps it without working it out again.
-#include "test_support.h"
+#include "platform/hierarchy_order.h"
 
 #include <functional>
 
-#include "platform/hierarchy_order.h"
+#include "test_support.h"
 
 namespace bm::test {
 namespace {
@@ -66,12 +66,14 @@ TEST_F(HierarchyOrderTest, FollowsEveryChangeToTheScene) {
       {"a component added to an object in the middle", [&] { b->addComponent<WorldText>(); }},
       {"a new object among others", [&] { engine.createObject("B2", b)->addComponent<Recorder>(); }},
       {"a template cloned", [&] { engine.instantiate(*proto, a); }},
-      {"a clone made while creation is held", [&] {
+      {"a clone made while creation is held",
+       [&] {
          engine.holdCreation();
          engine.instantiate(*proto, b1);
          engine.releaseCreation();
        }},
-      {"an object destroyed with its subtree", [&] {
+      {"an object destroyed with its subtree",
+       [&] {
          engine.destroy(b1);
          run(1);
        }},

@@ -1,6 +1,8 @@
 // Recording input as a script: a recording read back gives every frame the input state, frame
 // time, presses and restarts it was recorded with, bit for bit; and the script keys that
 // recordings use refuse wrong values with file, place and reason.
+#include "platform/input_record.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,7 +10,6 @@
 
 #include "platform/engine.h"
 #include "platform/input.h"
-#include "platform/input_record.h"
 #include "platform/input_script.h"
 #include "scratch_file.h"
 
@@ -78,23 +79,28 @@ std::vector<RecordedFrame> awkwardFrames() {
     i.pointerPosition = {60.f, 70.f};
     i.mouseX = -0.f;
   });
-  add(tiny, [](InputState& i) {  // down and up
-    i.pointerReleased = i.pointerPressed = true;
-    i.pointerDownPosition = {1.f, 2.f};
-    i.pointerPosition = {3.f, 4.f};
-  }, {"CanvasController.Win", "Effect.Replay"});
+  add(tiny,
+      [](InputState& i) {  // down and up
+        i.pointerReleased = i.pointerPressed = true;
+        i.pointerDownPosition = {1.f, 2.f};
+        i.pointerPosition = {3.f, 4.f};
+      },
+      {"CanvasController.Win", "Effect.Replay"});
   add(0.f, [](InputState& i) {  // down, up, down
     i.pointerReleased = i.pointerPressed = i.pointerHeld = true;
     i.pointerDownPosition = {5.f, 6.f};
     i.pointerPosition = {7.f, 8.f};
   });
-  add(1.f, [&](InputState& i) {
-    i.joystickScripted = true;
-    i.joystickValue = -odd;
-    i.keyLeft = true;
-    i.screenWidth = 601;
-    i.screenHeight = 799;
-  }, {"CanvasController.Fail"}, true);
+  add(
+      1.f,
+      [&](InputState& i) {
+        i.joystickScripted = true;
+        i.joystickValue = -odd;
+        i.keyLeft = true;
+        i.screenWidth = 601;
+        i.screenHeight = 799;
+      },
+      {"CanvasController.Fail"}, true);
   add(1.f, [](InputState& i) {
     i.joystickScripted = false;
     i.keyLeft = false;
@@ -102,7 +108,8 @@ std::vector<RecordedFrame> awkwardFrames() {
     i.pointerHeld = false;
     i.pointerReleased = true;
   });
-  add(1.f, [](InputState&) {}, {}, true);
+  add(
+      1.f, [](InputState&) {}, {}, true);
   return frames;
 }
 
@@ -155,11 +162,15 @@ TEST(InputRecording, TheKeysOfRecordingsRefuseWrongValues) {
     const char* message;  // from the place on
   };
   const Case cases[] = {
-      {R"({"events": [{"frame": 1, "dt": -0.001}]})", "/events/0/dt: expected a frame time in seconds from 0 to 1, got the number -0.001"},
-      {R"({"events": [{"frame": 1, "dt": "fast"}]})", "/events/0/dt: expected a frame time in seconds from 0 to 1, got the string \"fast\""},
-      {R"({"events": [{"frame": 1, "screen": [0, 960]}]})", "/events/0/screen: expected [width, height] in pixels, each a whole number from 1 to 65535"},
+      {R"({"events": [{"frame": 1, "dt": -0.001}]})",
+       "/events/0/dt: expected a frame time in seconds from 0 to 1, got the number -0.001"},
+      {R"({"events": [{"frame": 1, "dt": "fast"}]})",
+       "/events/0/dt: expected a frame time in seconds from 0 to 1, got the string \"fast\""},
+      {R"({"events": [{"frame": 1, "screen": [0, 960]}]})",
+       "/events/0/screen: expected [width, height] in pixels, each a whole number from 1 to 65535"},
       {R"({"events": [{"frame": 1, "screen": [540.5, 960]}]})", "/events/0/screen: expected [width, height]"},
-      {R"({"events": [{"frame": 1, "restart": false}]})", "/events/0/restart: expected true (restart the level now playing), got a boolean"},
+      {R"({"events": [{"frame": 1, "restart": false}]})",
+       "/events/0/restart: expected true (restart the level now playing), got a boolean"},
       {R"({"frames": -1, "events": []})", "/frames: expected a frame count from 0 to 100000000"},
       {R"({"screen": [540], "events": []})", "/screen: expected [width, height]"},
       {R"({"speed": 2, "events": []})", "/speed: unknown key \"speed\" (a script has events, frames, screen)"},

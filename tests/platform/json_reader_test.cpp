@@ -13,7 +13,9 @@
 namespace bm::test {
 namespace {
 
-std::string nested(int depth) { return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']'); }
+std::string nested(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
 
 struct BadText {
   const char* what;
@@ -36,7 +38,8 @@ const BadText kBadTexts[] = {
     {"NUL byte inside a string", std::string("{\"a\": \"x\0\"}", 11), "line 1, column 9", "a NUL byte"},
     {"NUL byte inside the value", std::string("[1, \0 2]", 8), "line 1, column 5", "a NUL byte"},
     {"syntax error before a NUL byte", std::string("[1,, \0]", 7), "line 1, column 4", "syntax error"},
-    {"duplicate key", R"({"objects": [], "name": "x", "objects": []})", "line 1, column 30", "duplicate key \"objects\""},
+    {"duplicate key", R"({"objects": [], "name": "x", "objects": []})", "line 1, column 30",
+     "duplicate key \"objects\""},
     {"duplicate key after a number", "{\"a\": {\"n\": 1,\n \"n\": 2}}", "line 2, column 2", "duplicate key \"n\""},
     {"duplicate key holding a quote", R"({"a\"b": 1, "a\"b": 2})", "line 1, column 13", "duplicate key \"a\"b\""},
     {"duplicate key written two ways", R"({"é": 1, "\u00e9": 2})", "line 1, column 11", "duplicate key \"é\""},
@@ -86,11 +89,13 @@ TEST(JsonReader, PrintableEscapesWhatIsNotUtf8) {
   const PrintableCase cases[] = {
       {"levels/é€😀.json", "levels/é€😀.json"},
       {"d\xFF/a.json", "d\\xFF/a.json"},
-      {"\xC0\x80", "\\xC0\\x80"},              // an overlong NUL
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},     // a surrogate
+      {"\xC0\x80", "\\xC0\\x80"},                    // an overlong NUL
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
       {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
-      {"a\xE2\x82", "a\\xE2\\x82"},            // cut short at the end
-      {"\xE2\x82" "b", "\\xE2\\x82b"},          // cut short before ASCII
+      {"a\xE2\x82", "a\\xE2\\x82"},                  // cut short at the end
+      {"\xE2\x82"
+       "b",
+       "\\xE2\\x82b"},  // cut short before ASCII
       {"line\nbreak\t\x7F", "line\\x0Abreak\\x09\\x7F"},
       {std::string("a\0b", 3), "a\\x00b"},
   };
@@ -108,7 +113,8 @@ TEST(JsonReader, ErrorMessageNamesWhatItKnows) {
       {{"d\xFF.json", "/a", "why"}, "d\\xFF.json: /a: why"},
       {{"level.json", "", "cannot open the file"}, "level.json: cannot open the file"},
       {{"", "--size", "expected WxH"}, "--size: expected WxH"},
-      {refusal("no display: DISPLAY and WAYLAND_DISPLAY are not set"), "no display: DISPLAY and WAYLAND_DISPLAY are not set"},
+      {refusal("no display: DISPLAY and WAYLAND_DISPLAY are not set"),
+       "no display: DISPLAY and WAYLAND_DISPLAY are not set"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.error.message(), c.message);
   Result<int> failed = refusal("bad\x01");
@@ -130,13 +136,17 @@ class EveryReader : public EngineTest {
     Project project;
     InputScript script;
     switch (kind) {
-      case kLevel: return engine.loadLevelFile(*path).message();
+      case kLevel:
+        return engine.loadLevelFile(*path).message();
       case kTemplate:
         engine.project().templateDir = folder;
         return loadTemplate(engine, name).message();
-      case kProject: return loadProject(*path, project).message();
-      case kModel: return loadModelFile(*path).message();
-      case kScript: return script.load(*path).message();
+      case kProject:
+        return loadProject(*path, project).message();
+      case kModel:
+        return loadModelFile(*path).message();
+      case kScript:
+        return script.load(*path).message();
     }
     return "";
   }
@@ -175,7 +185,8 @@ TEST_F(EveryReader, RefusesWhatTheReaderRefuses) {
       EXPECT_NE(message.find(f.reason), std::string::npos) << good << "\n" << message;
     }
     // Whatever follows a NUL byte is not taken as the end of the file.
-    std::string message = read(k.kind, good.substr(0, at) + "0.5" + good.substr(at + 1) + std::string("\0junk", 5), &path);
+    std::string message =
+        read(k.kind, good.substr(0, at) + "0.5" + good.substr(at + 1) + std::string("\0junk", 5), &path);
     EXPECT_NE(message.find("a NUL byte"), std::string::npos) << good << "\n" << message;
   }
 }

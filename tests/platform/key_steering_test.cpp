@@ -1,9 +1,8 @@
 // The left/right keys steer like a finger on the floating joystick: the "Horizontal" axis moves
 // out to full over Input::kKeyRampSeconds and back to 0 over Input::kKeyReleaseSeconds, on the frame loop's
 // unscaled time.
-#include "test_support.h"
-
 #include "platform/input.h"
+#include "test_support.h"
 
 namespace bm::test {
 namespace {

@@ -23,7 +23,8 @@ const BadLevel kBadLevels[] = {
     {"unknown top-level key", R"({"objects": [], "objcts": []})", "/objcts", "unknown key"},
     {"a name that is no string", R"({"name": 4, "objects": []})", "/name", "expected the level's name as a string"},
     {"object without a name", R"({"objects": [{"tag": "Robot"}]})", "/objects/0", "needs a \"name\""},
-    {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", "/objects/0/colour", "unknown key \"colour\""},
+    {"unknown object key", R"({"objects": [{"name": "A", "colour": 1}]})", "/objects/0/colour",
+     "unknown key \"colour\""},
     {"unknown component", R"({"objects": [{"name": "A", "components": [{"type": "Flyer"}]}]})",
      "/objects/0/components/0/type", "unknown component type \"Flyer\""},
     {"unknown field", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "sped": 3}]}]})",
@@ -32,20 +33,22 @@ const BadLevel kBadLevels[] = {
      "/objects/0/components/0/speed", "expected a number, got the string \"fast\""},
     {"fraction for an int", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "count": 2.5}]}]})",
      "/objects/0/components/0/count", "expected a whole number"},
-    {"short vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "/objects/0/position", "array of 3 numbers"},
-    {"flag list with a number", R"({"objects": [{"name": "A", "components": [{"type": "Animator", "flags": ["Idle", 3]}]}]})",
+    {"short vector", R"({"objects": [{"name": "A", "position": [1, 2]}]})", "/objects/0/position",
+     "array of 3 numbers"},
+    {"flag list with a number",
+     R"({"objects": [{"name": "A", "components": [{"type": "Animator", "flags": ["Idle", 3]}]}]})",
      "/objects/0/components/0/flags/1", "expected a flag name, got the whole number 3"},
     {"flag that is not true or false",
      R"({"objects": [{"name": "A", "components": [{"type": "Animator", "flags": {"Idle": false, "Die": 1}}]}]})",
      "/objects/0/components/0/flags/Die", "expected true or false"},
     {"effect of a style there is none of",
      R"({"objects": [{"name": "A", "components": [{"type": "Effect", "style": "glitter"}]}]})",
-     "/objects/0/components/0/style", "expected one of burst (0), sparks (1), confetti (2), smoke (3), got \"glitter\""},
+     "/objects/0/components/0/style",
+     "expected one of burst (0), sparks (1), confetti (2), smoke (3), got \"glitter\""},
     {"flags neither a list nor an object",
      R"({"objects": [{"name": "A", "components": [{"type": "Animator", "flags": "Idle"}]}]})",
      "/objects/0/components/0/flags", "expected an object of named true/false flags"},
-    {"dangling reference",
-     R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "A/Nowhere"}]}]})",
+    {"dangling reference", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "A/Nowhere"}]}]})",
      "/objects/0/components/0/target", "no object at path \"A/Nowhere\""},
     {"dangling reference in a list",
      R"({"objects": [{"name": "A", "components": [{"type": "Linker", "list": ["A", "B"]}]}]})",
@@ -53,7 +56,8 @@ const BadLevel kBadLevels[] = {
     {"reference to an object without that component",
      R"({"objects": [{"name": "A", "components": [{"type": "Linker", "recorder": "A"}]}]})",
      "/objects/0/components/0/recorder", "has no Recorder"},
-    {"missing required reference", R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Needy"}]}]}]})",
+    {"missing required reference",
+     R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [{"type": "Needy"}]}]}]})",
      "/objects/0/children/0", "needs its field \"needed\" set"},
     {"unknown layer in a mask",
      R"({"objects": [{"name": "A", "components": [{"type": "Linker", "mask": ["Tank", "Tanks"]}]}]})",
@@ -73,9 +77,11 @@ const BadLevel kBadLevels[] = {
     {"routine handle in data", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "someCo": "x"}]}]})",
      "/objects/0/components/0/someCo", "routine handles cannot be set"},
     {"missing template", R"({"objects": [{"template": "ghost"}]})", "/objects/0/template", "ghost.json: cannot open"},
-    {"override of a missing part", R"({"objects": [{"template": "unit", "overrides": {"Wing": {"Effect": {"count": 3}}}}]})",
+    {"override of a missing part",
+     R"({"objects": [{"template": "unit", "overrides": {"Wing": {"Effect": {"count": 3}}}}]})",
      "/objects/0/overrides/Wing", "the template has no object at \"Wing\""},
-    {"override of a wrong field", R"({"objects": [{"template": "unit", "overrides": {"Effect": {"Effect": {"cont": 3}}}}]})",
+    {"override of a wrong field",
+     R"({"objects": [{"template": "unit", "overrides": {"Effect": {"Effect": {"cont": 3}}}}]})",
      "/objects/0/overrides/Effect/Effect/cont", "unknown field \"cont\" of Effect"},
     {"required reference a template leaves to the level", R"({"objects": [{"name": "A"}, {"template": "post"}]})",
      "/objects/1", "Needy on \"Post/Sign\" needs its field \"needed\" set"},
@@ -87,7 +93,8 @@ const BadLevel kBadLevels[] = {
     {"two objects of one name at the top", R"({"objects": [{"name": "A"}, {"name": "A"},
         {"name": "L", "components": [{"type": "Linker", "target": "A"}]}]})",
      "/objects/2/components/0/target", "ambiguous: 2 objects named \"A\""},
-    {"two children of one name", R"({"objects": [{"name": "A", "children": [{"name": "B"}, {"name": "B"}, {"name": "B"}]},
+    {"two children of one name",
+     R"({"objects": [{"name": "A", "children": [{"name": "B"}, {"name": "B"}, {"name": "B"}]},
         {"name": "L", "components": [{"type": "Linker", "list": ["A", "A/B"]}]}]})",
      "/objects/1/components/0/list/1", "ambiguous: 3 objects named \"B\""},
     {"a name repeated above a unique child", R"({"objects": [{"name": "A", "children": [{"name": "B"}]}, {"name": "A"},
@@ -97,11 +104,12 @@ const BadLevel kBadLevels[] = {
      R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./B"}], "children": [{"name": "B"}, {"name": "B"}]}]})",
      "/objects/0/components/0/target", "ambiguous: 2 objects named \"B\""},
     {"override of a part whose name is repeated in the template",
-     R"({"objects": [{"template": "twins", "overrides": {"Eye": {"Effect": {"count": 3}}}}]})", "/objects/0/overrides/Eye",
-     "ambiguous: 2 objects named \"Eye\""},
+     R"({"objects": [{"template": "twins", "overrides": {"Eye": {"Effect": {"count": 3}}}}]})",
+     "/objects/0/overrides/Eye", "ambiguous: 2 objects named \"Eye\""},
     {"reference inside a template to a repeated name", R"({"objects": [{"template": "twins_ref"}]})",
      "/objects/0/template", "twins_ref.json: /object/components/0/target: ambiguous: 2 objects named \"Eye\""},
-    {"track of one point repeated", R"({"objects": [{"name": "T", "components": [{"type": "TrackPath", "points": [[1, 0, 5], [1, 0, 5]]}]}]})",
+    {"track of one point repeated",
+     R"({"objects": [{"name": "T", "components": [{"type": "TrackPath", "points": [[1, 0, 5], [1, 0, 5]]}]}]})",
      "/objects/0", "TrackPath on \"T\": the track is 0 units long; a track needs at least 1 unit"},
     {"track shorter than a unit", R"({"objects": [{"name": "W", "children": [{"name": "T",
         "components": [{"type": "TrackPath", "points": [[0, 0, 0], [0, 0, 0.5]]}]}]}]})",
@@ -116,47 +124,59 @@ const BadLevel kBadLevels[] = {
      "loop.json: /object/components/0/spawn: template cycle: loop -> loop"},
     {"two templates naming each other", R"({"objects": [{"template": "ring_a"}]})", "/objects/0/template",
      "ring_b.json: /object/components/0/spawn: template cycle: ring_a -> ring_b -> ring_a"},
-    {"a ring reached from outside it", R"({"objects": [{"name": "S", "components": [{"type": "Spawner", "spawn": "ring_c"}]}]})",
-     "/objects/0/components/0/spawn", "ring_a.json: /object/components/0/spawn: template cycle: ring_b -> ring_a -> ring_b"},
+    {"a ring reached from outside it",
+     R"({"objects": [{"name": "S", "components": [{"type": "Spawner", "spawn": "ring_c"}]}]})",
+     "/objects/0/components/0/spawn",
+     "ring_a.json: /object/components/0/spawn: template cycle: ring_b -> ring_a -> ring_b"},
     {"template name leaving its folder", R"({"objects": [{"template": "../templates/unit"}]})", "/objects/0/template",
      "\"../templates/unit\" is not a template name (letters, digits, - and _ only)"},
 
     // Paths stay inside their file or clone, with one name between single slashes.
     {"override going above the clone", R"({"objects": [{"template": "unit", "overrides": {"..": {"active": false}}}]})",
      "/objects/0/overrides/..", "path \"..\" uses \"..\""},
-    {"override going up from a part", R"({"objects": [{"template": "unit", "overrides": {"Effect/..": {"active": false}}}]})",
+    {"override going up from a part",
+     R"({"objects": [{"template": "unit", "overrides": {"Effect/..": {"active": false}}}]})",
      "/objects/0/overrides/Effect~1..", "path \"Effect/..\" uses \"..\""},
     {"override with a dot", R"({"objects": [{"template": "unit", "overrides": {"./": {"active": false}}}]})",
      "/objects/0/overrides/.~1", "override paths start at the template's root"},
-    {"override with a trailing slash", R"({"objects": [{"template": "unit", "overrides": {"Effect/": {"active": false}}}]})",
+    {"override with a trailing slash",
+     R"({"objects": [{"template": "unit", "overrides": {"Effect/": {"active": false}}}]})",
      "/objects/0/overrides/Effect~1", "path \"Effect/\" has an empty name"},
     {"override of a part repeated below the root",
      R"({"objects": [{"template": "nested_twins", "overrides": {"Head/Eye": {"Effect": {"count": 3}}}}]})",
      "/objects/0/overrides/Head~1Eye", "ambiguous: 2 objects named \"Eye\" (path \"Head/Eye\")"},
-    {"reference going up", R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A/B/.."}]}]})",
+    {"reference going up",
+     R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A/B/.."}]}]})",
      "/objects/0/components/0/target", "uses \"..\""},
-    {"reference going up from its own object", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./.."}]}]})",
+    {"reference going up from its own object",
+     R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./.."}]}]})",
      "/objects/0/components/0/target", "path \"./..\" uses \"..\""},
-    {"reference of nothing below its own object", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./"}]}]})",
+    {"reference of nothing below its own object",
+     R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "./"}]}]})",
      "/objects/0/components/0/target", "path \"./\" names no object"},
     {"empty reference", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": ""}]}]})",
      "/objects/0/components/0/target", "path \"\" names no object (null means none)"},
-    {"reference with a leading slash", R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "/A"}]}]})",
+    {"reference with a leading slash",
+     R"({"objects": [{"name": "A", "components": [{"type": "Linker", "target": "/A"}]}]})",
      "/objects/0/components/0/target", "path \"/A\" has an empty name"},
-    {"reference with a doubled slash", R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A//B"}]}]})",
+    {"reference with a doubled slash",
+     R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A//B"}]}]})",
      "/objects/0/components/0/target", "path \"A//B\" has an empty name"},
-    {"reference with a dot inside", R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A/./B"}]}]})",
+    {"reference with a dot inside",
+     R"({"objects": [{"name": "A", "children": [{"name": "B"}], "components": [{"type": "Linker", "target": "A/./B"}]}]})",
      "/objects/0/components/0/target", "\".\" may only start a path"},
 
     // Models are read when the level loads.
     {"model name leaving its folder",
      R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "model": "../../../tmp/evil"}]}]})",
      "/objects/0/components/0/model", "\"../../../tmp/evil\" is not a model name (letters, digits, - and _ only)"},
-    {"missing model", R"({"objects": [{"name": "A", "components": [{"type": "SkinnedMeshRenderer", "model": "ghost"}]}]})",
+    {"missing model",
+     R"({"objects": [{"name": "A", "components": [{"type": "SkinnedMeshRenderer", "model": "ghost"}]}]})",
      "/objects/0/components/0/model", "ghost.json: cannot open"},
     {"broken model", R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "model": "broken"}]}]})",
      "/objects/0/components/0/model", "broken.json: /parts/0/primitive: expected one of box"},
-    {"renderer without a model", R"({"objects": [{"name": "A", "children": [{"name": "M", "components": [{"type": "MeshRenderer"}]}]}]})",
+    {"renderer without a model",
+     R"({"objects": [{"name": "A", "children": [{"name": "M", "components": [{"type": "MeshRenderer"}]}]}]})",
      "/objects/0/children/0", "MeshRenderer on \"A/M\": needs a model"},
     {"camera whose far plane is not beyond its near plane",
      R"({"objects": [{"name": "C", "components": [{"type": "Camera", "nearClip": 5, "farClip": 5}]}]})", "/objects/0",
@@ -191,7 +211,7 @@ struct OutOfRange {
   const char* component;
   const char* field;
   const char* value;
-  const char* place;   // below the field's own place ("" for the field itself)
+  const char* place;  // below the field's own place ("" for the field itself)
   const char* reason;
 };
 
@@ -247,7 +267,8 @@ TEST_F(EngineTest, ALineHasABoundedNumberOfPositions) {
   Result<> tooMany = loadLevelText(level(LineRenderer::kMaxPositions + 1));
   ASSERT_FALSE(tooMany);
   EXPECT_EQ(tooMany.error().place, "/objects/0");
-  EXPECT_NE(tooMany.error().reason.find("has 10001 positions; a line has at most 10000"), std::string::npos) << tooMany.message();
+  EXPECT_NE(tooMany.error().reason.find("has 10001 positions; a line has at most 10000"), std::string::npos)
+      << tooMany.message();
 }
 
 // A template may name a template that is already loaded, however it was reached: only one still
@@ -267,19 +288,22 @@ TEST_F(EngineTest, TemplatesNamingLoadedTemplatesAreNoCycle) {
 TEST_F(EngineTest, ModelsAreReadOnceAndShared) {
   std::string objects;
   for (int i = 0; i < 50; ++i)
-    objects += std::string(i ? "," : "") + R"({"name": "R", "components": [{"type": "SkinnedMeshRenderer", "model": "robot"}]})";
+    objects += std::string(i ? "," : "") +
+               R"({"name": "R", "components": [{"type": "SkinnedMeshRenderer", "model": "robot"}]})";
   ASSERT_TRUE(loadLevelText(R"({"objects": [)" + objects + "]}")) << "first level";
   ASSERT_EQ(engine.models().size(), 1u);
   const std::shared_ptr<const ModelDef> robot = engine.models().at("robot");
   EXPECT_EQ(robot->findPart("head"), 1);
   engine.forEachObject([&](SceneObject& o) { EXPECT_EQ(o.getComponent<SkinnedMeshRenderer>()->model.def, robot); });
   // A second level and a cloned template use the same definition.
-  Result<> again = loadLevelText(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "model": "robot"}]}]})");
+  Result<> again =
+      loadLevelText(R"({"objects": [{"name": "M", "components": [{"type": "MeshRenderer", "model": "robot"}]}]})");
   ASSERT_TRUE(again) << again.message();
   EXPECT_EQ(engine.find("M")->getComponent<MeshRenderer>()->model.def, robot);
   EXPECT_EQ(engine.instantiate(*engine.find("M"), nullptr)->getComponent<MeshRenderer>()->model.def, robot);
   // One that could not be read is not kept: the level that names it fails every time.
-  EXPECT_FALSE(loadLevelText(R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "model": "ghost"}]}]})"));
+  EXPECT_FALSE(
+      loadLevelText(R"({"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "model": "ghost"}]}]})"));
   EXPECT_EQ(engine.models().count("ghost"), 0u);
 }
 
@@ -317,8 +341,8 @@ TEST_P(BadNumbersTest, AreErrorsAtTheirPlace) {
   const BadNumber& c = GetParam();
   bool layer = std::string(c.field) == "layer";
   std::string text = layer ? std::string(R"({"objects": [{"name": "A", "layer": )") + c.value + "}]}"
-                           : std::string(R"({"objects": [{"name": "A", "components": [{"type": "Linker", ")") + c.field +
-                                 "\": " + c.value + "}]}]}";
+                           : std::string(R"({"objects": [{"name": "A", "components": [{"type": "Linker", ")") +
+                                 c.field + "\": " + c.value + "}]}]}";
   std::string path = writeFile("numbers.json", text);
   Result<> loaded = engine.loadLevelFile(path);
   ASSERT_FALSE(loaded) << c.field << " = " << c.value;
@@ -352,13 +376,15 @@ TEST_F(EngineTest, TheOtherReadersRefuseNumbersThatDoNotFit) {
   const Case cases[] = {
       {"project", R"({"levels": ["a.json"], "layers": {"Robot": 4294967302}})",
        "/layers/Robot: expected a layer number from 0 to 31"},
-      {"project", R"({"levels": ["a.json"], "layers": {"Robot": 32}})", "/layers/Robot: expected a layer number from 0 to 31"},
+      {"project", R"({"levels": ["a.json"], "layers": {"Robot": 32}})",
+       "/layers/Robot: expected a layer number from 0 to 31"},
       {"project", R"({"levels": ["a.json"], "ignoreCollisions": [["Default", "Nowhere"]]})",
        "/ignoreCollisions/0/1: no layer named \"Nowhere\""},
       {"project", R"({"levels": ["a.json"], "materials": {"Hot": {"emission": 1e300}}})",
        "/materials/Hot/emission: expected a number within the range of a float"},
       {"script", R"({"events": [{"frame": 1, "mouseX": 1e300}]})", "/events/0/mouseX: expected a number within"},
-      {"script", R"({"events": [{"frame": 1, "pointer": [3, -1e39]}]})", "/events/0/pointer/1: expected a number within"},
+      {"script", R"({"events": [{"frame": 1, "pointer": [3, -1e39]}]})",
+       "/events/0/pointer/1: expected a number within"},
       {"script", R"({"events": [{"frame": 18446744073709551615}]})", "/events/0: an event needs a \"frame\""},
       {"model", R"({"name": "m", "parts": [{"name": "a", "primitive": "box", "scale": [1, 1e300, 1]}]})",
        "/parts/0/scale/1: expected a number within"},
@@ -368,7 +394,7 @@ TEST_F(EngineTest, TheOtherReadersRefuseNumbersThatDoNotFit) {
     std::string reader = c.reader;
     Project project;
     InputScript script;
-    std::string message = reader == "project" ? loadProject(path, project).message()
+    std::string message = reader == "project"  ? loadProject(path, project).message()
                           : reader == "script" ? script.load(path).message()
                                                : loadModelFile(path).message();
     EXPECT_EQ(message.rfind(path + ": " + c.message, 0), 0u) << c.text << "\n" << message;
@@ -460,8 +486,9 @@ const BrokenLevel kBrokenLevels[] = {
     {"template with a bad field", R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"}]},
         {"template": "unit"}, {"template": "broken_field"}]})",
      "/objects/2/template", "broken_field.json: /object/children/0/components/0/sped: unknown field"},
-    {"missing required reference", R"({"objects": [{"template": "unit"}, {"name": "N", "components": [{"type": "Needy"}]}]})",
-     "/objects/1", "needs its field \"needed\" set"},
+    {"missing required reference",
+     R"({"objects": [{"template": "unit"}, {"name": "N", "components": [{"type": "Needy"}]}]})", "/objects/1",
+     "needs its field \"needed\" set"},
     {"track too short", R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"},
         {"type": "TrackPath", "points": [[0, 0, 0], [0, 0, 0.25]]}]}]})",
      "/objects/0", "the track is 0.25 units long"},
@@ -496,7 +523,8 @@ TEST_F(KeepsThePlayingLevel, WhenALevelRequestedDuringPlayIsWrong) {
 }
 
 TEST_F(KeepsThePlayingLevel, UntilAGoodLevelReplacesItAfterItsCallsAreDone) {
-  Result<> loaded = loadLevelText(R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"}]}]})");
+  Result<> loaded =
+      loadLevelText(R"({"objects": [{"name": "New", "components": [{"type": "Recorder", "label": "new"}]}]})");
   ASSERT_TRUE(loaded) << loaded.message();
   EXPECT_EQ(engine.find("Old"), nullptr);
   EXPECT_EQ(engine.levelIndex(), -1);

@@ -75,7 +75,7 @@ TEST(ModelFile, ReadsPartsParentsAndDefaults) {
        "offset": [0, -0.2, 0], "slot": 1},
       {"name": "flag", "primitive": "quad"}
     ]})",
-                                 "walker.json");
+                                  "walker.json");
   ASSERT_TRUE(r.ok()) << r.message();
   const ModelDef& m = *r;
   EXPECT_EQ(m.name, "walker");
@@ -99,9 +99,8 @@ TEST(ModelFile, MissingFileNamesThePath) {
 }
 
 TEST(ModelFile, EveryShippedModelLoads) {
-  for (const char* name :
-       {"robot", "robot_low", "soldier", "tank", "tank_hull", "tank_turret", "tank_tracks", "shell", "mine", "barrier",
-        "gate", "tree", "rock", "finish_arch"}) {
+  for (const char* name : {"robot", "robot_low", "soldier", "tank", "tank_hull", "tank_turret", "tank_tracks", "shell",
+                           "mine", "barrier", "gate", "tree", "rock", "finish_arch"}) {
     Result<ModelDef> r = loadModelFile(std::string(BOTMARCH_CONTENT_DIR) + "/models/" + name + ".json");
     ASSERT_TRUE(r.ok()) << r.message();
     EXPECT_EQ(r->name, name);
@@ -118,8 +117,7 @@ TEST(ModelFile, RobotAndItsLowDetailShareSlotsAndTheLowOneIsCheap) {
   EXPECT_EQ(robot->slotCount(), 2);
   EXPECT_EQ(low->slotCount(), 2);
   // The army's poses need these parts.
-  for (const char* part : {"body", "head", "armL", "armR", "legL", "legR"})
-    EXPECT_GE(robot->findPart(part), 0) << part;
+  for (const char* part : {"body", "head", "armL", "armR", "legL", "legR"}) EXPECT_GE(robot->findPart(part), 0) << part;
 }
 
 // --- Poses -----------------------------------------------------------------------------------

@@ -1,14 +1,14 @@
 // The engine's object pools: blocks of every size keep what is written into them while
 // others of their own and other sizes come and go, and are aligned as asked (16 or 64 bytes).
+#include "platform/pool.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <vector>
-
-#include "platform/pool.h"
 
 namespace bm {
 namespace {

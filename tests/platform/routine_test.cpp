@@ -264,10 +264,18 @@ TEST_F(RoutineTest, ARoutineEndsWhenTheComponentWhoseMemberItIsGoesAway) {
     watcher->StartRoutine(watcher->WaitsFor(r));
     callLog().clear();
     switch (c.act) {
-      case Act::DestroyBody: engine.destroy(bodyObject); break;
-      case Act::UnloadBody: engine.unloadScene(); break;
-      case Act::DeactivateBody: bodyObject->setActive(false); break;
-      case Act::DeactivateOwner: obj->setActive(false); break;
+      case Act::DestroyBody:
+        engine.destroy(bodyObject);
+        break;
+      case Act::UnloadBody:
+        engine.unloadScene();
+        break;
+      case Act::DeactivateBody:
+        bodyObject->setActive(false);
+        break;
+      case Act::DeactivateOwner:
+        obj->setActive(false);
+        break;
     }
     run(1);  // destruction happens at the end of the frame
     EXPECT_EQ(r.finished(), c.ends);

@@ -1,9 +1,8 @@
 // Scene objects, the frame loop's calls, cloning and level loading.
-#include "test_support.h"
-
 #include <set>
 
 #include "platform/dump.h"
+#include "test_support.h"
 
 namespace bm::test {
 namespace {
@@ -69,8 +68,8 @@ TEST_F(SceneTest, WorldMatricesAreTheProductsOfTheChain) {
     o->setLocalPosition(l.pos);
     o->setLocalEulerAngles(l.euler);
     o->setLocalScale(l.scale);
-    expected = expected * (glm::translate(Mat4(1.f), l.pos) * glm::mat4_cast(o->localRotation()) *
-                           glm::scale(Mat4(1.f), l.scale));
+    expected = expected *
+               (glm::translate(Mat4(1.f), l.pos) * glm::mat4_cast(o->localRotation()) * glm::scale(Mat4(1.f), l.scale));
     const Mat4& world = o->localToWorld();
     for (int c = 0; c < 4; ++c)
       for (int r = 0; r < 4; ++r) EXPECT_NEAR(world[c][r], expected[c][r], 1e-4f) << "column " << c << ", row " << r;
@@ -121,23 +120,39 @@ TEST_F(SceneTest, WorldTransformsAreCheckedUpTheWholeChainWhenRead) {
     Vec3 expected;
   };
   const ChainCase cases[] = {
-      {"top moved", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) { t.setPosition({10, 0, 0}); },
+      {"top moved",
+       [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) {
+         t.setPosition({10, 0, 0});
+       },
        {10, 2, 3}},
-      {"top moved twice", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) {
+      {"top moved twice",
+       [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) {
          t.setPosition({10, 0, 0});
          t.setPosition({20, 0, 0});
-       }, {20, 2, 3}},
-      {"top turned", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) { t.setEulerAngles({0, 90, 0}); },
+       },
+       {20, 2, 3}},
+      {"top turned",
+       [](SceneObject& t, SceneObject&, SceneObject&, SceneObject&) {
+         t.setEulerAngles({0, 90, 0});
+       },
        {4, 2, 0}},
-      {"middle scaled", [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) { m.setLocalScale({2, 2, 2}); },
+      {"middle scaled",
+       [](SceneObject&, SceneObject& m, SceneObject&, SceneObject&) {
+         m.setLocalScale({2, 2, 2});
+       },
        {1, 2, 6}},
-      {"bottom moved", [](SceneObject&, SceneObject&, SceneObject& b, SceneObject&) { b.setLocalPosition({0, 0, 4}); },
+      {"bottom moved",
+       [](SceneObject&, SceneObject&, SceneObject& b, SceneObject&) {
+         b.setLocalPosition({0, 0, 4});
+       },
        {1, 2, 4}},
       // The new parent's world transform was computed as often as the old one's: only the
       // move to it, not the count, can tell the cache is stale.
-      {"middle put under a twin", [](SceneObject&, SceneObject& m, SceneObject&, SceneObject& o) { m.setParent(&o, false); },
+      {"middle put under a twin",
+       [](SceneObject&, SceneObject& m, SceneObject&, SceneObject& o) { m.setParent(&o, false); },
        {-1, 7, 3}},
-      {"top's parent set", [](SceneObject& t, SceneObject&, SceneObject&, SceneObject& o) { t.setParent(&o, false); },
+      {"top's parent set",
+       [](SceneObject& t, SceneObject&, SceneObject&, SceneObject& o) { t.setParent(&o, false); },
        {0, 7, 3}},
   };
   for (const ChainCase& c : cases) {
@@ -226,7 +241,8 @@ TEST_F(SceneTest, CallsFollowTheFrameOrderAndSkipInactiveAndDisabled) {
   EXPECT_TRUE(callLog().empty());
   hidden->setActive(true);
   run(1);
-  EXPECT_EQ(callLog(), (std::vector<std::string>{"late:create", "late:enable", "late:start", "late:update", "late:late"}));
+  EXPECT_EQ(callLog(),
+            (std::vector<std::string>{"late:create", "late:enable", "late:start", "late:update", "late:late"}));
 }
 
 TEST_F(SceneTest, PerFrameCallsSwitchedOffAreSkippedAndComeBackInTheirPlace) {

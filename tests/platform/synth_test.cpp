@@ -59,10 +59,9 @@ struct ClipCase {
 
 TEST_F(SynthTest, EveryClipIsThereAudibleInRangeAndSilentAtItsEnds) {
   const ClipCase cases[] = {
-      {"soldier_shot", 0.3f}, {"tank_shot", 1.5f}, {"explosion", 1.5f},  {"gate_good", 0.8f},
-      {"gate_bad", 0.8f},     {"collect", 0.2f},   {"robot_hit", 0.25f}, {"win", 1.5f},
-      {"fail", 1.5f},         {"click", 0.1f},     {"robot_leap", 0.4f}, {"tank_wreck", 1.5f},
-      {"barrier_burst", 1.f},
+      {"soldier_shot", 0.3f}, {"tank_shot", 1.5f},  {"explosion", 1.5f},    {"gate_good", 0.8f}, {"gate_bad", 0.8f},
+      {"collect", 0.2f},      {"robot_hit", 0.25f}, {"win", 1.5f},          {"fail", 1.5f},      {"click", 0.1f},
+      {"robot_leap", 0.4f},   {"tank_wreck", 1.5f}, {"barrier_burst", 1.f},
   };
   EXPECT_EQ(clips_->size(), std::size(cases));
   // The names that level data is checked against are the names of the clips made, in order.
@@ -71,9 +70,7 @@ TEST_F(SynthTest, EveryClipIsThereAudibleInRangeAndSilentAtItsEnds) {
   for (const ClipCase& c : cases) {
     SCOPED_TRACE(c.name);
     const AudioClip& a = clip(c.name);
-    EXPECT_EQ(std::count_if(clips_->begin(), clips_->end(),
-                            [&](const AudioClip& x) { return x.name == c.name; }),
-              1);
+    EXPECT_EQ(std::count_if(clips_->begin(), clips_->end(), [&](const AudioClip& x) { return x.name == c.name; }), 1);
     EXPECT_EQ(a.sampleRate, 44100);
     EXPECT_GE(a.length(), 0.05f);
     EXPECT_LE(a.length(), c.maxSeconds);
@@ -122,9 +119,8 @@ struct PitchCase {
 };
 
 TEST_F(SynthTest, TonalClipsMoveThePitchTheRightWay) {
-  const PitchCase cases[] = {{"gate_good", true},  {"win", true},   {"collect", true},
-                             {"robot_leap", true}, {"gate_bad", false}, {"fail", false},
-                             {"robot_hit", false}};
+  const PitchCase cases[] = {{"gate_good", true}, {"win", true},   {"collect", true},   {"robot_leap", true},
+                             {"gate_bad", false}, {"fail", false}, {"robot_hit", false}};
   for (const PitchCase& c : cases) {
     SCOPED_TRACE(c.name);
     const AudioClip& a = clip(c.name);
@@ -140,9 +136,7 @@ TEST_F(SynthTest, TonalClipsMoveThePitchTheRightWay) {
 TEST_F(SynthTest, BoomsAreDeepAndTheRifleCrackIsBright) {
   for (const char* deep : {"tank_shot", "explosion"}) {
     EXPECT_LT(dominantFrequency(clip(deep), 0.0, 1.0), 150.0) << deep;
-    EXPECT_LT(zeroCrossingsPerSecond(clip(deep)) * 4.0,
-              zeroCrossingsPerSecond(clip("soldier_shot")))
-        << deep;
+    EXPECT_LT(zeroCrossingsPerSecond(clip(deep)) * 4.0, zeroCrossingsPerSecond(clip("soldier_shot"))) << deep;
   }
 }
 

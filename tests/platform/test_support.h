@@ -9,11 +9,11 @@
 #include "platform/animation.h"
 #include "platform/audio_source.h"
 #include "platform/builtins.h"
-#include "platform/renderers.h"
-#include "platform/ui.h"
-#include "platform/track.h"
 #include "platform/engine.h"
 #include "platform/level_loader.h"
+#include "platform/renderers.h"
+#include "platform/track.h"
+#include "platform/ui.h"
 #include "scratch_file.h"
 
 namespace bm::test {
@@ -40,7 +40,9 @@ class Recorder : public Component {
   }
   void onLateUpdate() override { note("late"); }
   void Ping() { note("ping"); }
-  static void describe(FieldList<Recorder>& f) { f.field("label", &Recorder::label).operation("Ping", &Recorder::Ping); }
+  static void describe(FieldList<Recorder>& f) {
+    f.field("label", &Recorder::label).operation("Ping", &Recorder::Ping);
+  }
 };
 
 /// Fields of every kind, for loading, cloning and dumping.
@@ -61,10 +63,18 @@ class Linker : public Component {
   Ref<SceneObject> needed;
   Routine someCo;
   static void describe(FieldList<Linker>& f) {
-    f.field("speed", &Linker::speed).field("count", &Linker::count).field("flag", &Linker::flag)
-        .field("title", &Linker::title).field("offset", &Linker::offset).field("rule", &Linker::rule)
-        .field("mask", &Linker::mask).field("target", &Linker::target).field("recorder", &Linker::recorder)
-        .field("list", &Linker::list).field("material", &Linker::material).field("someCo", &Linker::someCo);
+    f.field("speed", &Linker::speed)
+        .field("count", &Linker::count)
+        .field("flag", &Linker::flag)
+        .field("title", &Linker::title)
+        .field("offset", &Linker::offset)
+        .field("rule", &Linker::rule)
+        .field("mask", &Linker::mask)
+        .field("target", &Linker::target)
+        .field("recorder", &Linker::recorder)
+        .field("list", &Linker::list)
+        .field("material", &Linker::material)
+        .field("someCo", &Linker::someCo);
   }
 };
 

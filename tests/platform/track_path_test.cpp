@@ -57,15 +57,12 @@ TEST(TrackPath, EndRulesMapDistancesOnAStraightPath) {
   PathData path;
   path.build({{0, 0, 0}, {0, 0, 10}});
   const EndRuleCase cases[] = {
-      {EndOfPath::Loop, -1.f, 9.f},     {EndOfPath::Loop, -21.f, 9.f},
-      {EndOfPath::Loop, 0.f, 0.f},      {EndOfPath::Loop, 5.f, 5.f},
-      {EndOfPath::Loop, 10.f, 0.f},     {EndOfPath::Loop, 11.f, 1.f},
-      {EndOfPath::Loop, 25.f, 5.f},     {EndOfPath::Reverse, -1.f, 1.f},
-      {EndOfPath::Reverse, -12.f, 8.f}, {EndOfPath::Reverse, 5.f, 5.f},
-      {EndOfPath::Reverse, 10.f, 10.f}, {EndOfPath::Reverse, 11.f, 9.f},
-      {EndOfPath::Reverse, 20.f, 0.f},  {EndOfPath::Reverse, 21.f, 1.f},
-      {EndOfPath::Stop, -1.f, 0.f},     {EndOfPath::Stop, 5.f, 5.f},
-      {EndOfPath::Stop, 10.f, 10.f},    {EndOfPath::Stop, 11.f, 10.f},
+      {EndOfPath::Loop, -1.f, 9.f},    {EndOfPath::Loop, -21.f, 9.f},    {EndOfPath::Loop, 0.f, 0.f},
+      {EndOfPath::Loop, 5.f, 5.f},     {EndOfPath::Loop, 10.f, 0.f},     {EndOfPath::Loop, 11.f, 1.f},
+      {EndOfPath::Loop, 25.f, 5.f},    {EndOfPath::Reverse, -1.f, 1.f},  {EndOfPath::Reverse, -12.f, 8.f},
+      {EndOfPath::Reverse, 5.f, 5.f},  {EndOfPath::Reverse, 10.f, 10.f}, {EndOfPath::Reverse, 11.f, 9.f},
+      {EndOfPath::Reverse, 20.f, 0.f}, {EndOfPath::Reverse, 21.f, 1.f},  {EndOfPath::Stop, -1.f, 0.f},
+      {EndOfPath::Stop, 5.f, 5.f},     {EndOfPath::Stop, 10.f, 10.f},    {EndOfPath::Stop, 11.f, 10.f},
   };
   for (const EndRuleCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "rule " << int(c.rule) << " d " << c.d);
@@ -113,8 +110,7 @@ TEST(TrackPath, LShapedPathRoundsItsCornerThroughTheCornerPoint) {
   EXPECT_GT(path.length(), 20.01f);
   EXPECT_LT(path.length(), 20.5f);
   float nearestToCorner = 1e9f;
-  for (const Vec3& p : path.samples())
-    nearestToCorner = std::min(nearestToCorner, glm::length(p - Vec3(0, 0, 10)));
+  for (const Vec3& p : path.samples()) nearestToCorner = std::min(nearestToCorner, glm::length(p - Vec3(0, 0, 10)));
   EXPECT_LT(nearestToCorner, 0.06f);
   expectNear(path.pointAtDistance(3.f, EndOfPath::Stop), {0, 0, 3}, 1e-4f, "first leg");
   expectNear(path.pointAtDistance(path.length() - 3.f, EndOfPath::Stop), {7, 0, 10}, 1e-3f,
@@ -148,11 +144,9 @@ TEST(TrackPath, ClosedCircleIsSmoothEvenAndRoundTheRightLength) {
   const Vec3 before = path.directionAtDistance(-0.05f, EndOfPath::Loop);
   const Vec3 after = path.directionAtDistance(0.05f, EndOfPath::Loop);
   EXPECT_GT(glm::dot(before, after), 0.99f);
-  expectNear(path.directionAtDistance(0.f, EndOfPath::Loop), {0, 0, 1}, 1e-3f,
-             "tangent at the start");
+  expectNear(path.directionAtDistance(0.f, EndOfPath::Loop), {0, 0, 1}, 1e-3f, "tangent at the start");
   // Loop goes round: a quarter turn past a full lap.
-  expectNear(path.pointAtDistance(1.25f * path.length(), EndOfPath::Loop), {0, 0, r}, 0.02f,
-             "quarter past a lap");
+  expectNear(path.pointAtDistance(1.25f * path.length(), EndOfPath::Loop), {0, 0, r}, 0.02f, "quarter past a lap");
 }
 
 TEST(TrackPath, VerticalStretchesStillHaveAnOrthogonalNormal) {
@@ -160,8 +154,7 @@ TEST(TrackPath, VerticalStretchesStillHaveAnOrthogonalNormal) {
   // normal of the bend up the straight climb.
   PathData straightUp;
   straightUp.build({{0, 0, 0}, {0, 10, 0}});
-  expectNear(straightUp.rotationAtDistance(5.f, EndOfPath::Stop) * kForward, kUp, 1e-5f,
-             "faces up");
+  expectNear(straightUp.rotationAtDistance(5.f, EndOfPath::Stop) * kForward, kUp, 1e-5f, "faces up");
 
   PathData climb;
   climb.build({{0, 0, 0}, {0, 0, 2}, {0, 0, 4}, {0, 3, 6}, {0, 10, 6}, {0, 20, 6}});
@@ -176,8 +169,8 @@ TEST(TrackPath, VerticalStretchesStillHaveAnOrthogonalNormal) {
   }
   const float top = climb.length();
   expectNear(climb.directionAtDistance(top - 5.f, EndOfPath::Stop), kUp, 1e-5f, "climbing");
-  expectNear(climb.normalAtDistance(top - 1.f, EndOfPath::Stop),
-             climb.normalAtDistance(top - 9.f, EndOfPath::Stop), 1e-5f, "carried up the climb");
+  expectNear(climb.normalAtDistance(top - 1.f, EndOfPath::Stop), climb.normalAtDistance(top - 9.f, EndOfPath::Stop),
+             1e-5f, "carried up the climb");
 }
 
 struct DegenerateCase {
@@ -240,9 +233,9 @@ TEST(TrackPath, PoseIsThePointAndRotationLookUpsBitForBit) {
       {"one point", {{1, 2, 3}}, false},
   };
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  auto same = [](const float* a, const float* b, size_t n) { return std::equal(a, a + n, b, [](float x, float y) {
-                                                               return std::memcmp(&x, &y, sizeof x) == 0;
-                                                             }); };
+  auto same = [](const float* a, const float* b, size_t n) {
+    return std::equal(a, a + n, b, [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+  };
   for (const PoseCase& c : cases) {
     SCOPED_TRACE(c.name);
     PathData path;

@@ -1,8 +1,7 @@
 // The data side of what the world shows: effects that play once or loop, which way labels and
 // images lie, and how big a world image is.
-#include "test_support.h"
-
 #include "platform/billboard.h"
+#include "test_support.h"
 
 namespace bm::test {
 namespace {
@@ -33,7 +32,7 @@ TEST_F(PresentationTest, AnEffectPlaysOnceUnlessItLoops) {
     std::optional<float> sparks;
   };
   const Step steps[] = {
-      {0.0, 0.f, 0.f},            // both start on activation
+      {0.0, 0.f, 0.f},  // both start on activation
       {0.3, 0.3f, 0.3f},
       {0.49, 0.49f, 0.49f},
       {0.501, std::nullopt, 0.001f},  // the one-shot is over; the loop starts again at once

@@ -1,10 +1,11 @@
 // The level preview, read back from its PNG: the road where the track runs, each gate in its
 // own colour where it stands, the ground off the road.
+#include "app/level_preview.h"
+
 #include <gtest/gtest.h>
 
 #include <glm/gtx/string_cast.hpp>
 
-#include "app/level_preview.h"
 #include "platform/canvas2d.h"
 #include "platform/output_file.h"
 #include "scratch_file.h"

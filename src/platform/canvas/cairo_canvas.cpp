@@ -106,7 +106,8 @@ class CairoCanvas final : public Canvas2D {
       return CAIRO_STATUS_SUCCESS;
     };
     cairo_status_t s = cairo_surface_write_to_png_stream(surface_, append, &bytes);
-    if (s != CAIRO_STATUS_SUCCESS) return Error{"picture", "", std::string("cannot make the PNG (") + cairo_status_to_string(s) + ")"};
+    if (s != CAIRO_STATUS_SUCCESS)
+      return Error{"picture", "", std::string("cannot make the PNG (") + cairo_status_to_string(s) + ")"};
     return bytes;
   }
 

@@ -64,10 +64,14 @@ bool inPlay(const Collider& c) { return c.isActiveAndEnabled() && !c.object()->d
 
 phys::ForceMode toPhys(ForceMode m) {
   switch (m) {
-    case ForceMode::Force: return phys::ForceMode::Force;
-    case ForceMode::Acceleration: return phys::ForceMode::Acceleration;
-    case ForceMode::Impulse: return phys::ForceMode::Impulse;
-    case ForceMode::VelocityChange: return phys::ForceMode::VelocityChange;
+    case ForceMode::Force:
+      return phys::ForceMode::Force;
+    case ForceMode::Acceleration:
+      return phys::ForceMode::Acceleration;
+    case ForceMode::Impulse:
+      return phys::ForceMode::Impulse;
+    case ForceMode::VelocityChange:
+      return phys::ForceMode::VelocityChange;
   }
   return phys::ForceMode::Force;
 }
@@ -75,7 +79,7 @@ phys::ForceMode toPhys(ForceMode m) {
 
 const std::vector<std::pair<Interpolation, const char*>>& EnumNames<Interpolation>::names() {
   static const std::vector<std::pair<Interpolation, const char*>> n = {{Interpolation::None, "None"},
-                                                                        {Interpolation::Interpolate, "Interpolate"}};
+                                                                       {Interpolation::Interpolate, "Interpolate"}};
   return n;
 }
 

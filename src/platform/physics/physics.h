@@ -45,9 +45,9 @@ class Rigidbody;
 class PhysicsSystem;
 
 struct Collision {
-  Collider* collider = nullptr;     // the other collider
-  SceneObject* object = nullptr;    // the other collider's object
-  Rigidbody* rigidbody = nullptr;   // the body the other collider belongs to (maybe an ancestor's), if any
+  Collider* collider = nullptr;    // the other collider
+  SceneObject* object = nullptr;   // the other collider's object
+  Rigidbody* rigidbody = nullptr;  // the body the other collider belongs to (maybe an ancestor's), if any
 };
 
 class Collider : public Component {
@@ -167,8 +167,10 @@ class Rigidbody : public Component {
   void onCreate() override;
   ~Rigidbody() override;
   static void describe(FieldList<Rigidbody>& f) {
-    f.field("mass", &Rigidbody::mass, above(0)).field("useGravity", &Rigidbody::useGravity)
-        .field("isKinematic", &Rigidbody::isKinematic).field("interpolation", &Rigidbody::interpolation)
+    f.field("mass", &Rigidbody::mass, above(0))
+        .field("useGravity", &Rigidbody::useGravity)
+        .field("isKinematic", &Rigidbody::isKinematic)
+        .field("interpolation", &Rigidbody::interpolation)
         .field("freezeRotation", &Rigidbody::freezeRotation);
   }
 
@@ -220,7 +222,7 @@ class PhysicsSystem : public EngineSystem {
   std::vector<uint32_t> freeHandles_;
   std::vector<Collider*> order_;  // for a deterministic sync order; empty places are gaps_
   size_t gaps_ = 0;
-  std::vector<Collider*> free_;   // the dynamic ones (perhaps no longer), in the same order
+  std::vector<Collider*> free_;    // the dynamic ones (perhaps no longer), in the same order
   uint64_t layerChangesSeen_ = 0;  // the engine's count of layer changes at the last sync
   mutable std::vector<uint64_t> scratch_;
 };
@@ -228,7 +230,7 @@ class PhysicsSystem : public EngineSystem {
 namespace Physics {
 /// The sphere overlap query of the current physics system (empty when there is none).
 std::vector<Collider*> OverlapSphere(const Vec3& center, float radius, LayerMask mask);
-}
+}  // namespace Physics
 
 /// Registers the collider and rigid body components.
 void registerPhysicsComponents();

@@ -17,20 +17,20 @@
 // that comparison, not any callback of the library, makes the begin events. Solid pairs touch
 // when the library's contact manifold has a point; trigger pairs when their exact test says so
 // (see collectTouching).
-#include "platform/assert.h"
 #include "platform/physics/physics_world.h"
 
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/physics/shape_overlap.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <map>
-#include <unordered_map>
-#include <memory>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <unordered_map>
+
+#include "platform/assert.h"
+#include "platform/physics/shape_overlap.h"
 
 namespace bm::phys {
 namespace {
@@ -111,8 +111,7 @@ inline int32_t cellOf(float v) {
 uint64_t cellKey(int32_t x, int32_t z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
 
 bool boundsMeet(const Vec3& lo0, const Vec3& hi0, const Vec3& lo1, const Vec3& hi1) {
-  return lo0.x <= hi1.x && lo1.x <= hi0.x && lo0.y <= hi1.y && lo1.y <= hi0.y && lo0.z <= hi1.z &&
-         lo1.z <= hi0.z;
+  return lo0.x <= hi1.x && lo1.x <= hi0.x && lo0.y <= hi1.y && lo1.y <= hi0.y && lo0.z <= hi1.z && lo1.z <= hi0.z;
 }
 
 struct PairFilter : btOverlapFilterCallback {
@@ -169,17 +168,20 @@ struct PhysicsWorld::Impl {
   };
   static Vec3 shapeSizes(const BodyDesc& d) {
     switch (d.shape) {
-      case Shape::Box: return d.size;
-      case Shape::Sphere: return Vec3(d.radius, 0.f, 0.f);
-      case Shape::Capsule: return Vec3(d.radius, d.height, 0.f);
+      case Shape::Box:
+        return d.size;
+      case Shape::Sphere:
+        return Vec3(d.radius, 0.f, 0.f);
+      case Shape::Capsule:
+        return Vec3(d.radius, d.height, 0.f);
     }
     return d.size;
   }
   static Desc keep(const BodyDesc& d) {
-    return {d.shape,       d.motion,      uint8_t(std::clamp(d.layer, 0, kLayerCount - 1)),
-            d.isTrigger,   d.enabled,     d.useGravity,
+    return {d.shape,       d.motion,         uint8_t(std::clamp(d.layer, 0, kLayerCount - 1)),
+            d.isTrigger,   d.enabled,        d.useGravity,
             d.interpolate, d.freezeRotation, d.group,
-            d.mass,        d.user,        d.center,
+            d.mass,        d.user,           d.center,
             shapeSizes(d)};
   }
 
@@ -368,9 +370,12 @@ struct PhysicsWorld::Impl {
   // of its own body, so sharing changes nothing in what the step computes.
   void buildShape(Body& b) {
     b.dims = shapeDims(b.desc, b.scale);
-    const ShapeKey key = {uint32_t(b.desc.shape), std::bit_cast<uint32_t>(b.dims.half.x),
-                          std::bit_cast<uint32_t>(b.dims.half.y), std::bit_cast<uint32_t>(b.dims.half.z),
-                          std::bit_cast<uint32_t>(b.dims.radius), std::bit_cast<uint32_t>(b.dims.halfSeg)};
+    const ShapeKey key = {uint32_t(b.desc.shape),
+                          std::bit_cast<uint32_t>(b.dims.half.x),
+                          std::bit_cast<uint32_t>(b.dims.half.y),
+                          std::bit_cast<uint32_t>(b.dims.half.z),
+                          std::bit_cast<uint32_t>(b.dims.radius),
+                          std::bit_cast<uint32_t>(b.dims.halfSeg)};
     ShapeEntry& next = *shapes.try_emplace(key).first;
     if (!next.second.shape) next.second.shape = makeShape(b.desc.shape, b.dims);  // the first body of it
     ++next.second.users;
@@ -418,8 +423,7 @@ struct PhysicsWorld::Impl {
     }
     if (!b.obj || (b.rb() != nullptr) != needsRigidBody(d)) makeObject(b);
     btCollisionObject& o = *b.obj;
-    int cf = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT |
-                                       btCollisionObject::CF_KINEMATIC_OBJECT |
+    int cf = o.getCollisionFlags() & ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
                                        btCollisionObject::CF_NO_CONTACT_RESPONSE);
     if (d.isTrigger) cf |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     if (d.motion == Motion::Static) cf |= btCollisionObject::CF_STATIC_OBJECT;
@@ -520,8 +524,7 @@ struct PhysicsWorld::Impl {
   void addPending() {
     if (pending.empty()) return;
     auto scrambled = [this](uint32_t s) { return bodies[s].serial * 0x9E3779B97F4A7C15ull; };
-    std::sort(pending.begin(), pending.end(),
-              [&](uint32_t x, uint32_t y) { return scrambled(x) < scrambled(y); });
+    std::sort(pending.begin(), pending.end(), [&](uint32_t x, uint32_t y) { return scrambled(x) < scrambled(y); });
     for (uint32_t s : pending) {
       Body& b = bodies[s];
       if (!b.live || !b.queued) continue;
@@ -567,8 +570,7 @@ struct PhysicsWorld::Impl {
     // Up to one leaf's slack on each axis, by a fraction that the golden ratio spreads evenly
     // over bodies made one after another.
     float phase = float(std::fmod(double(b.serial) * 0.6180339887498949, 1.0));
-    btVector3 grow = (btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin) +
-                      (hi - lo) * (0.5f * kLeafPrediction)) * phase;
+    btVector3 grow = (btVector3(gDbvtMargin, gDbvtMargin, gDbvtMargin) + (hi - lo) * (0.5f * kLeafPrediction)) * phase;
     broadphase.setAabb(b.obj->getBroadphaseHandle(), lo - grow, hi + grow, &dispatcher);
   }
 
@@ -616,9 +618,7 @@ struct PhysicsWorld::Impl {
   void dropForgotten() {
     if (forgotten.empty()) return;
     std::sort(forgotten.begin(), forgotten.end());
-    auto gone = [&](uint32_t s) {
-      return std::binary_search(forgotten.begin(), forgotten.end(), s);
-    };
+    auto gone = [&](uint32_t s) { return std::binary_search(forgotten.begin(), forgotten.end(), s); };
     std::erase_if(touching, [&](uint64_t k) { return gone(keyLow(k)) || gone(keyHigh(k)); });
     forgotten.clear();
   }
@@ -939,9 +939,12 @@ PlacedShape PhysicsWorld::Impl::placed(const Body& b) const {
   Vec3 c = fromBt(t.getOrigin());
   Quat q = fromBt(t.getRotation());
   switch (b.desc.shape) {
-    case Shape::Box: return PlacedShape::makeBox(c, q, b.dims.half);
-    case Shape::Sphere: return PlacedShape::sphere(c, b.dims.radius);
-    case Shape::Capsule: return PlacedShape::capsule(c, q, b.dims.radius, b.dims.halfSeg);
+    case Shape::Box:
+      return PlacedShape::makeBox(c, q, b.dims.half);
+    case Shape::Sphere:
+      return PlacedShape::sphere(c, b.dims.radius);
+    case Shape::Capsule:
+      return PlacedShape::capsule(c, q, b.dims.radius, b.dims.halfSeg);
   }
   return PlacedShape::sphere(c, b.dims.radius);
 }
@@ -999,10 +1002,8 @@ void PhysicsWorld::Impl::collectTouching() {
     if (((k0 | k1) & kTriggerBit) || !pairWanted(k0, k1)) continue;
     uint64_t key = pairKey(uint32_t(o0->getUserIndex()), uint32_t(o1->getUserIndex()), false);
     btScalar closest = m->getContactPoint(0).getDistance();
-    for (int p = 1; p < points; ++p)
-      closest = std::min(closest, m->getContactPoint(p).getDistance());
-    if (closest <= 0 || std::binary_search(touching.begin(), touching.end(), key))
-      scratch.push_back(key);
+    for (int p = 1; p < points; ++p) closest = std::min(closest, m->getContactPoint(p).getDistance());
+    if (closest <= 0 || std::binary_search(touching.begin(), touching.end(), key)) scratch.push_back(key);
   }
   std::sort(scratch.begin(), scratch.end());
   scratch.erase(std::unique(scratch.begin(), scratch.end()), scratch.end());
@@ -1046,8 +1047,7 @@ void PhysicsWorld::Impl::step(float dt) {
   collectTouching();
 }
 
-void PhysicsWorld::Impl::overlapSphere(const Vec3& c, float r, uint32_t mask,
-                                       std::vector<uint64_t>& out) {
+void PhysicsWorld::Impl::overlapSphere(const Vec3& c, float r, uint32_t mask, std::vector<uint64_t>& out) {
   out.clear();
   if (!(r >= 0.f) || mask == 0) return;
   addPending();
@@ -1075,8 +1075,7 @@ PhysicsWorld::PhysicsWorld(const std::array<uint32_t, kLayerCount>& layerCollisi
 
 PhysicsWorld::~PhysicsWorld() = default;
 
-BodyId PhysicsWorld::create(const BodyDesc& desc, const Vec3& pos, const Quat& rot,
-                            const Vec3& scale) {
+BodyId PhysicsWorld::create(const BodyDesc& desc, const Vec3& pos, const Quat& rot, const Vec3& scale) {
   BM_ASSERT(desc.layer >= 0 && desc.layer < kLayerCount, "a body on a layer outside the table");
   Impl& w = *impl_;
   uint32_t slot;
@@ -1167,8 +1166,7 @@ void PhysicsWorld::setTrigger(BodyId id, bool isTrigger) {
     w.applyKind(x);
   });
   // A dynamic body keeps moving as it was.
-  if (btRigidBody* rb = b->rb(); rb && b->desc.motion == Motion::Dynamic)
-    rb->setLinearVelocity(toBt(v));
+  if (btRigidBody* rb = b->rb(); rb && b->desc.motion == Motion::Dynamic) rb->setLinearVelocity(toBt(v));
 }
 
 void PhysicsWorld::setLayer(BodyId id, int layer) {
@@ -1260,8 +1258,7 @@ bool PhysicsWorld::update(BodyId id, const BodyDesc& desc) {
   if (desc.group != had.group) setGroup(id, desc.group);
   if (desc.isTrigger != had.isTrigger) setTrigger(id, desc.isTrigger);
   if (desc.layer != had.layer) setLayer(id, desc.layer);
-  if (desc.shape != had.shape || desc.center != had.center || Impl::shapeSizes(desc) != had.size)
-    setShape(id, desc);
+  if (desc.shape != had.shape || desc.center != had.center || Impl::shapeSizes(desc) != had.size) setShape(id, desc);
   return moved;
 }
 
@@ -1294,9 +1291,12 @@ Vec3 PhysicsWorld::velocity(BodyId id) const {
   const Impl::Body* b = impl_->get(id);
   if (!b) return Vec3(0.f);
   switch (b->desc.motion) {
-    case Motion::Static: return Vec3(0.f);
-    case Motion::Kinematic: return impl_->kinematicVelocity(*b);
-    case Motion::Dynamic: return fromBt(b->rb()->getLinearVelocity());
+    case Motion::Static:
+      return Vec3(0.f);
+    case Motion::Kinematic:
+      return impl_->kinematicVelocity(*b);
+    case Motion::Dynamic:
+      return fromBt(b->rb()->getLinearVelocity());
   }
   return Vec3(0.f);
 }
@@ -1328,10 +1328,18 @@ void PhysicsWorld::addForce(BodyId id, const Vec3& v, ForceMode mode, Space spac
   btVector3 f = toBt(v);
   if (space == Space::Local) f = quatRotate(rb.getWorldTransform().getRotation(), f);
   switch (mode) {
-    case ForceMode::Force: rb.applyCentralForce(f); break;
-    case ForceMode::Acceleration: rb.applyCentralForce(f / rb.getInvMass()); break;
-    case ForceMode::Impulse: rb.applyCentralImpulse(f); break;
-    case ForceMode::VelocityChange: rb.setLinearVelocity(rb.getLinearVelocity() + f); break;
+    case ForceMode::Force:
+      rb.applyCentralForce(f);
+      break;
+    case ForceMode::Acceleration:
+      rb.applyCentralForce(f / rb.getInvMass());
+      break;
+    case ForceMode::Impulse:
+      rb.applyCentralImpulse(f);
+      break;
+    case ForceMode::VelocityChange:
+      rb.setLinearVelocity(rb.getLinearVelocity() + f);
+      break;
   }
   rb.activate(true);
 }
@@ -1339,12 +1347,9 @@ void PhysicsWorld::addForce(BodyId id, const Vec3& v, ForceMode mode, Space spac
 void PhysicsWorld::step(float dt) { impl_->step(dt); }
 
 const std::vector<Contact>& PhysicsWorld::triggerEntries() const { return impl_->triggerEntries; }
-const std::vector<Contact>& PhysicsWorld::collisionBegins() const {
-  return impl_->collisionBegins;
-}
+const std::vector<Contact>& PhysicsWorld::collisionBegins() const { return impl_->collisionBegins; }
 
-void PhysicsWorld::overlapSphere(const Vec3& c, float r, uint32_t layerMask,
-                                 std::vector<uint64_t>& out) const {
+void PhysicsWorld::overlapSphere(const Vec3& c, float r, uint32_t layerMask, std::vector<uint64_t>& out) const {
   impl_->overlapSphere(c, r, layerMask, out);
 }
 

@@ -427,10 +427,10 @@ struct Renderer::Impl {
     int restPose = 0;       // where the rest pose starts in the pose texture, in parts
     bool oneSided = false;  // has planes or quads, which must not be culled
     std::array<bool, draw::kMaxSlots> usesSlot{};
-    float radius = 1.f;  // around the model's origin, covering every pose
+    float radius = 1.f;       // around the model's origin, covering every pose
     bool spansLevel = false;  // ground and the like: drawn after everything else opaque
-    GpuMesh merged;      // all parts in their rest pose, for instances that are not posed
-    GpuMesh skinned;     // all parts about their own origins, placed by their pose matrices
+    GpuMesh merged;           // all parts in their rest pose, for instances that are not posed
+    GpuMesh skinned;          // all parts about their own origins, placed by their pose matrices
   };
   std::vector<Model> models;
 
@@ -521,7 +521,8 @@ void Renderer::Impl::loadFont() {
   const std::string path = render::resolveFontPath(fontPath);
   if (Result<> loaded = font.load(path); !loaded) {
     if (!fontWarned)
-      std::fprintf(stderr, "botmarch: %s; text will not be drawn (set BOTMARCH_FONT to a .ttf)\n", loaded.message().c_str());
+      std::fprintf(stderr, "botmarch: %s; text will not be drawn (set BOTMARCH_FONT to a .ttf)\n",
+                   loaded.message().c_str());
     fontWarned = true;
   }
   if (!fontTex) glGenTextures(1, &fontTex);
@@ -1412,8 +1413,11 @@ Result<> Renderer::writePng(const std::string& path) {
   // Encoded in memory and written by the one checked writer: stb's own file writing does not
   // notice a full disk.
   std::string png;
-  auto append = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<char*>(data), static_cast<size_t>(size)); };
-  if (!stbi_write_png_to_func(append, &png, w, h, 4, pixels.data(), w * 4)) return Error{path, "", "cannot encode the picture"};
+  auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<char*>(data), static_cast<size_t>(size));
+  };
+  if (!stbi_write_png_to_func(append, &png, w, h, 4, pixels.data(), w * 4))
+    return Error{path, "", "cannot encode the picture"};
   return writeOutputFile(path, png);
 }
 

@@ -201,7 +201,8 @@ void SceneView::addUi(SceneObject& o, draw::DrawList& out, float scale) {
       if (img->sprite.empty() || img->sprite == "panel") {
         out.ui.push_back(draw::UiRect{r.min, r.size(), img->color, 18.f * scale});
       } else if (img->sprite == "rounded") {
-        out.ui.push_back(draw::UiRect{r.min, r.size(), img->color, std::min(std::min(r.size().x, r.size().y) * 0.3f, 32.f * scale)});
+        out.ui.push_back(
+            draw::UiRect{r.min, r.size(), img->color, std::min(std::min(r.size().x, r.size().y) * 0.3f, 32.f * scale)});
       } else {
         out.ui.push_back(draw::UiImage{img->sprite, r.min, r.size(), img->color});
       }
@@ -211,10 +212,12 @@ void SceneView::addUi(SceneObject& o, draw::DrawList& out, float scale) {
       t.text = text->text;
       t.size = text->fontSize * scale;
       t.colour = text->color;
-      t.align = text->alignment == TextAlign::Left ? draw::Align::Left
+      t.align = text->alignment == TextAlign::Left    ? draw::Align::Left
                 : text->alignment == TextAlign::Right ? draw::Align::Right
-                                                       : draw::Align::Centre;
-      t.position = {text->alignment == TextAlign::Left ? r.min.x : text->alignment == TextAlign::Right ? r.max.x : r.center().x,
+                                                      : draw::Align::Centre;
+      t.position = {text->alignment == TextAlign::Left    ? r.min.x
+                    : text->alignment == TextAlign::Right ? r.max.x
+                                                          : r.center().x,
                     r.center().y};
       // A dark outline only round light text: round dark text it showed as a grey halo. Light
       // text takes a firm outline and a soft shadow under it, so that it reads over snow too.

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "platform/animation.h"
-#include "platform/renderers.h"
-#include "platform/track.h"
-#include "platform/ui.h"
 #include "platform/engine.h"
 #include "platform/hierarchy_order.h"
 #include "platform/model.h"
 #include "platform/render/draw_list.h"
 #include "platform/render/renderer.h"
+#include "platform/renderers.h"
+#include "platform/track.h"
+#include "platform/ui.h"
 
 namespace bm {
 
@@ -68,7 +68,7 @@ class SceneView {
   std::string modelDir_;
   std::map<std::string, ModelEntry> models_;
   std::set<std::string> unknownSprites_;  // warned about once each
-  std::vector<Kind> kinds_;  // by HierarchyOrder::Entry::kind (made before drawables_)
+  std::vector<Kind> kinds_;               // by HierarchyOrder::Entry::kind (made before drawables_)
   HierarchyOrder drawables_;
   // Each renderer's Animator (on its object or the nearest ancestor with one), beside
   // drawables_'s entries: looked up again when their order is.

@@ -157,8 +157,8 @@ std::vector<Def> definitions() {
          // An emitter on a stand firing a beam to the right, flaring where it hits; the body has
          // cooling slots cut in it.
          bool body = inRoundedBox(x + 0.52f, y - 0.12f, 0.34f, 0.24f, 0.08f);
-         bool slots = std::fabs(y - 0.12f) < 0.13f && (std::fabs(x + 0.66f) < 0.035f || std::fabs(x + 0.5f) < 0.035f ||
-                                                      std::fabs(x + 0.34f) < 0.035f);
+         bool slots = std::fabs(y - 0.12f) < 0.13f &&
+                      (std::fabs(x + 0.66f) < 0.035f || std::fabs(x + 0.5f) < 0.035f || std::fabs(x + 0.34f) < 0.035f);
          bool nozzle = inRoundedBox(x + 0.12f, y - 0.12f, 0.08f, 0.13f, 0.03f);
          bool stand = inCapsule(x, y, {-0.52f, -0.1f}, {-0.52f, -0.62f}, 0.08f) ||
                       inCapsule(x, y, {-0.8f, -0.7f}, {-0.24f, -0.7f}, 0.08f);
@@ -185,8 +185,8 @@ std::vector<Def> definitions() {
        [](float x, float y) {
          // A road barrier: a board with diagonal stripes cut out, on two legs with feet.
          bool board = inRoundedBox(x, y - 0.28f, 0.95f, 0.3f, 0.08f);
-         bool stripes = std::fabs(std::fmod(x - y + 4.f, 0.5f) - 0.25f) < 0.08f &&
-                        inRoundedBox(x, y - 0.28f, 0.8f, 0.18f, 0.02f);
+         bool stripes =
+             std::fabs(std::fmod(x - y + 4.f, 0.5f) - 0.25f) < 0.08f && inRoundedBox(x, y - 0.28f, 0.8f, 0.18f, 0.02f);
          bool legs = inRoundedBox(x + 0.6f, y + 0.4f, 0.09f, 0.42f, 0.03f) ||
                      inRoundedBox(x - 0.6f, y + 0.4f, 0.09f, 0.42f, 0.03f);
          bool feet = inRoundedBox(x + 0.6f, y + 0.84f, 0.28f, 0.08f, 0.04f) ||

@@ -1,9 +1,9 @@
 #include "platform/render/window.h"
 
-#include <cstdlib>
-
 #include <SDL.h>
 #include <SDL_syswm.h>
+
+#include <cstdlib>
 #ifdef BOTMARCH_HAS_X11
 #include <X11/Xlib.h>
 #endif
