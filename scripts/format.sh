@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Formats the C++ sources with the committed .clang-format; with --check, changes nothing and
-# lists the files that do not follow it (exit 1 if any). Fixtures under tests/data keep their
+# Formats the C++ sources with the committed .clang-format; with --check [FILE...], changes
+# nothing and lists the files (the tree's, or those named) that do not follow it (exit 1 if any). Fixtures under tests/data keep their
 # layout on purpose (the layer check reads them line by line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,6 +13,8 @@ fi
 mapfile -t files < <(git ls-files -- 'src/*.h' 'src/*.cpp' 'app/*.h' 'app/*.cpp' 'tests/*.h' 'tests/*.cpp' \
   'bench/*.h' 'bench/*.cpp' 'fuzz/*.h' 'fuzz/*.cpp' ':!tests/data')
 if [ "${1:-}" = "--check" ]; then
+  shift
+  [ $# -gt 0 ] && files=("$@")
   bad=()
   for f in "${files[@]}"; do
     "$tool" --style=file --dry-run --Werror "$f" >/dev/null 2>&1 || bad+=("$f")

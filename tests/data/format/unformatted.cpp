@@ -1,0 +1,2 @@
+#include <vector>
+int  twice( int x ){ return x*2; }
