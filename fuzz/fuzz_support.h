@@ -4,9 +4,9 @@
 // and leaves nothing behind when it ends.
 //
 // libFuzzer calls a target millions of times in one process, so every call builds its own
-// engine and puts back the process-wide state that the game keeps for the whole run (input,
-// sound requests, the ads stand-in); the layer table comes back with the project, and the
-// shared random source is reseeded by the engine at every level load.
+// engine: the engine holds everything a run changes (input, sound requests, the ads stand-in's
+// record, the layer table from the project, the random source, reseeded at every level load),
+// so nothing of one input reaches the next.
 #include <signal.h>
 #include <unistd.h>
 
