@@ -23,9 +23,11 @@ Usage: botmarch [options]
        botmarch check [--content DIR] FILE...        check level files against the game's rules
        botmarch preview LEVEL --out PNG [--content DIR]
                                                      draw a level (a file or a number) from above
+       botmarch icon PNG [--size WxH] [--content DIR]
+                                                     draw the game's icon in a window
 
 Without --headless the game opens a window and plays from the first level. The designer's
-tools, check and preview, are described in docs/level-tools.md.
+tools, check and preview, are described in docs/level-tools.md; the icon in docs/install.md.
 
   --headless             run without a window, sound or GPU (for tests and tools)
 )";
