@@ -118,8 +118,9 @@ constexpr Vec4 kDim{0.f, 0.f, 0.f, 0.45f};
 constexpr int kWaitingFrameRate = 30;
 
 /// The army's win or fail panel while it is up, waiting for a press; null while the level plays.
-const SceneObject* waitingPanel(const Engine& engine) {
-  const PlayerRobot* army = engine.findComponent<PlayerRobot>();
+const SceneObject* waitingPanel(Engine& engine) {
+  Engine::Scope scope(engine);  // the army's instance is this engine's
+  const PlayerRobot* army = PlayerRobot::instance;
   if (!army) return nullptr;
   for (const Ref<SceneObject>* panel : {&army->winPanel, &army->failPanel})
     if (const SceneObject* o = panel->get(); o && o->activeInHierarchy()) return o;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/windowed.h"
+#include "harness.h"
 #include "platform/engine.h"
 #include "platform/project.h"
 #include "platform/render/draw_list.h"
@@ -48,12 +49,6 @@ struct Run {
   double meanUs = 0.0, maxUs = 0.0;
   size_t objects = 0, models = 0, texts = 0, ui = 0;
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
-}
 
 /// A copy of level `index` whose army starts with `robots` robots (rows of 8); "" when it
 /// cannot be written.
@@ -164,9 +159,8 @@ int main(int argc, char** argv) {
       last = run;
     }
     std::printf("| %d | %s | %.0f | %.0f | %.0f | %zu | %zu | %zu | %zu |\n", level,
-                b.robots > 0 ? std::to_string(b.robots).c_str() : "its own", median(mean),
-                *std::min_element(mean.begin(), mean.end()), median(slowest), last.objects, last.models, last.texts,
-                last.ui);
+                b.robots > 0 ? std::to_string(b.robots).c_str() : "its own", bench::medianOf(mean), bench::minOf(mean),
+                bench::medianOf(slowest), last.objects, last.models, last.texts, last.ui);
     std::fflush(stdout);
   }
   return 0;

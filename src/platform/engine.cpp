@@ -234,7 +234,15 @@ void Engine::destroyNow(const std::vector<SceneObject*>& tops) {
   auto gone = [](Component* c) { return !c || c->object_->dying_; };
   for (auto* list : {&lateList_, &physicsList_, &startQueue_})
     list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
-  for (auto& [type, list] : byType_) list.erase(std::remove_if(list.begin(), list.end(), gone), list.end());
+  // Only the lists of the doomed components' own types can hold them: the others are left
+  // alone, so that a robot's death does not sweep every component of the scene once more.
+  std::vector<std::vector<Component*>*> touched;
+  for (auto* o : doomed)
+    for (auto& c : o->components_)
+      if (auto it = byType_.find(c->type_);
+          it != byType_.end() && std::find(touched.begin(), touched.end(), &it->second) == touched.end())
+        touched.push_back(&it->second);
+  for (auto* list : touched) list->erase(std::remove_if(list->begin(), list->end(), gone), list->end());
   noteStructureChange();
   // The per-frame list keeps its order and each one's switch; the slots close up.
   size_t kept = 0;
