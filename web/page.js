@@ -25,7 +25,6 @@
   window.botmarch = state;
 
   const $ = (id) => document.getElementById(id);
-  const stage = $("stage");
   const canvas = $("canvas");
 
   // ---- the stage: the whole viewport on a phone, a portrait column on a wide window
@@ -166,18 +165,52 @@
     }
   }
 
-  // ---- loading
+  // ---- loading: the bar counts the bytes of the data and the wasm as they arrive, then the
+  // run dependencies (compiling, unpacking) that are left
 
-  let dataFraction = 0, dependencies = 0, dependenciesDone = 0;
+  const download = { data: [0, 0], wasm: [0, 0] };   // [loaded, total] bytes
+  let dependencies = 0, dependenciesDone = 0;
 
   function showProgress() {
+    const loaded = download.data[0] + download.wasm[0];
+    const total = download.data[1] + download.wasm[1];
+    const bytes = total ? Math.min(1, loaded / total) : 0;
     const deps = dependencies ? dependenciesDone / dependencies : 0;
-    const p = Math.max(state.progress, Math.min(1, 0.85 * dataFraction + 0.15 * deps));
+    const p = Math.max(state.progress, Math.min(1, 0.9 * bytes + 0.1 * deps));
     state.progress = p;
     const percent = Math.round(p * 100);
     document.querySelector(".meter-fill").style.width = percent + "%";
     document.querySelector(".meter").setAttribute("aria-valuenow", String(percent));
+    const mb = (n) => (n / 1048576).toFixed(1);
+    $("load-label").textContent = total ? `Loading ${mb(loaded)} / ${mb(total)} MB \u00b7` : "Loading";
     $("load-percent").textContent = percent + "%";
+  }
+
+  // The wasm, compiled while it downloads (as the runtime would), its bytes counted on the way.
+  function instantiateWasm(imports, receive) {
+    fetch("botmarch.wasm", { credentials: "same-origin" })
+      .then((response) => {
+        if (!response.ok) throw new Error(`botmarch.wasm did not arrive (${response.status} ${response.statusText}).`);
+        download.wasm[1] = Number(response.headers.get("Content-Length")) || 0;
+        const streaming = typeof WebAssembly.instantiateStreaming === "function" &&
+          (response.headers.get("Content-Type") || "").startsWith("application/wasm");
+        let counted = response;
+        if (response.body && typeof TransformStream === "function") {
+          const counter = new TransformStream({
+            transform(chunk, out) {
+              download.wasm[0] += chunk.byteLength;
+              showProgress();
+              out.enqueue(chunk);
+            }
+          });
+          counted = new Response(response.body.pipeThrough(counter), { headers: { "Content-Type": "application/wasm" } });
+        }
+        if (streaming) return WebAssembly.instantiateStreaming(counted, imports);
+        return counted.arrayBuffer().then((bytes) => WebAssembly.instantiate(bytes, imports));
+      })
+      .then((result) => receive(result.instance, result.module))
+      .catch((e) => fail(describe(e), "The game could not load"));
+    return {};   // the exports come later, through receive
   }
 
   // ---- the start
@@ -231,7 +264,7 @@
   }
 
   for (const type of ["pointerdown", "touchstart"])
-    stage.addEventListener(type, (e) => {
+    document.addEventListener(type, (e) => {
       if (state.phase === "ready") start(e);
       else resumeAudio();
     }, { passive: false });
@@ -262,13 +295,11 @@
   window.Module = {
     canvas,
     noInitialRun: true,
+    instantiateWasm,
     setStatus(text) {
-      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || "");
-      if (m && Number(m[2]) > 0) dataFraction = Math.min(1, Number(m[1]) / Number(m[2]));
-      if (m) {
-        const mb = (n) => (Number(n) / 1048576).toFixed(1);
-        $("load-label").textContent = `Loading ${mb(m[1])} / ${mb(m[2])} MB \u00b7`;
-      }
+      // The data package reports "Downloading data... (loaded/total)".
+      const m = /\((\d+)\/(\d+)\)/.exec(text || "");
+      if (m) download.data = [Number(m[1]), Number(m[2])];
       showProgress();
     },
     monitorRunDependencies(left) {
