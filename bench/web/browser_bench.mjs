@@ -1,7 +1,8 @@
 // The browser build's figures: download sizes (raw and gzip -9), the time from navigation to the
 // first frame (median of fresh page loads, each in a new browser context so nothing is cached)
 // and the frames a second while level 1 plays at 540x960 on SwiftShader, with chromium on every
-// core and pinned to two. Prints Markdown tables (docs/browser.md keeps the latest).
+// core, pinned to two, and at a phone's pixel ratio of 2. Prints Markdown tables (docs/browser.md
+// keeps the latest).
 //
 //   node bench/web/browser_bench.mjs [--site build-web/site] [--loads 5] [--seconds 10]
 import fs from "node:fs";
@@ -23,8 +24,9 @@ if (!(loads >= 1 && seconds > 0)) {
   process.exit(2);
 }
 const CONFIGS = [
-  { name: "every core", cores: null },
-  { name: "2 cores (taskset -c 0,1)", cores: "0,1" }
+  { name: "every core", cores: null, scale: 1 },
+  { name: "2 cores (taskset -c 0,1)", cores: "0,1", scale: 1 },
+  { name: "every core, pixel ratio 2 (1080x1920)", cores: null, scale: 2 }
 ];
 const WARM_UP_SECONDS = 1;   // the first second of play (shaders compiling, the title) is left out
 
@@ -49,8 +51,8 @@ function sizes() {
   });
 }
 
-async function startLevel(browser, url) {
-  const { page, context, problems } = await phonePage(browser);
+async function startLevel(browser, url, scale) {
+  const { page, context, problems } = await phonePage(browser, { scale });
   await page.goto(url, { waitUntil: "domcontentloaded" });
   await waitUntil(page, (s) => s.game && s.game.phase === "ready", "Tap to start", 120000, 5);
   await page.touchscreen.tap(PHONE.width / 2, PHONE.height / 2);
@@ -64,13 +66,13 @@ async function measure(config, url) {
     const version = await chromium.browser.version();
     const firstFrames = [];
     for (let i = 0; i < loads; i++) {
-      const { context, problems, started } = await startLevel(chromium.browser, url);
+      const { context, problems, started } = await startLevel(chromium.browser, url, config.scale);
       const g = started.game;
       firstFrames.push({ first: g.firstFrameMs, ready: g.readyMs, tapToFirst: g.firstFrameMs - g.startMs });
       await context.close();
       if (problems.length) throw new Error("the page had errors: " + problems.join("; "));
     }
-    const { page, context } = await startLevel(chromium.browser, url);
+    const { page, context } = await startLevel(chromium.browser, url, config.scale);
     await waitUntil(page, (s) => s.probe.gameSeconds >= WARM_UP_SECONDS, "the warm-up", 60000);
     const clock = () => page.evaluate(() => performance.now());
     const a = await readState(page), t0 = await clock();
