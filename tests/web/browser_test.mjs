@@ -1,7 +1,8 @@
 // The browser build played as a phone plays it: chromium as a 540x960 touch screen opens the
 // page, waits for "Tap to start", taps, steers level 1 with a finger to its end and checks that
 // the level was won, that the drags steered the army, that the canvas is drawn at the device
-// pixel ratio, that Web Audio produced sound and that nothing went wrong on the page.
+// pixel ratio, that the page neither scrolled nor zoomed, that Web Audio produced sound and that
+// nothing went wrong on the page.
 // Screenshots of the loading bar, the start panel, the play and the outcome go to --screens.
 //
 //   node tests/web/browser_test.mjs [--site build-web/site] [--screens build-web/screens] [--scale 1]
@@ -121,6 +122,13 @@ async function play(page, screens) {
     canvas.cssWidth === PHONE.width && canvas.cssHeight === PHONE.height &&
       Math.abs(canvas.width - canvas.cssWidth * canvas.dpr) <= 1 && Math.abs(canvas.height - canvas.cssHeight * canvas.dpr) <= 1,
     `${canvas.width}x${canvas.height} pixels for ${canvas.cssWidth}x${canvas.cssHeight} points at ${canvas.dpr}`);
+  const view = await page.evaluate(() => ({
+    x: scrollX, y: scrollY, zoom: visualViewport ? visualViewport.scale : 1,
+    width: document.scrollingElement.scrollWidth, height: document.scrollingElement.scrollHeight
+  }));
+  check("the drags neither scrolled nor zoomed the page",
+    view.x === 0 && view.y === 0 && view.zoom === 1 && view.width <= PHONE.width && view.height <= PHONE.height,
+    `scrolled to ${view.x},${view.y}, zoom ${view.zoom}, ${view.width}x${view.height} to scroll`);
   const final = await readState(page);
   check("Web Audio played sound", final.probe.processors > 0 && final.probe.nonZeroSamples > 0,
     `${final.probe.processors} script processors, ${final.probe.audioCallbacks} callbacks, ${final.probe.nonZeroSamples} non-zero samples`);
