@@ -40,6 +40,8 @@
     const root = document.documentElement.style;
     root.setProperty("--stage-w", w + "px");
     root.setProperty("--stage-h", h + "px");
+    // One unit of the game's 540x960 reference screen, scaled as the game scales its own UI.
+    root.setProperty("--u", Math.min(w / 540, h / 960) + "px");
     const sideways = window.innerWidth > window.innerHeight && matchMedia("(pointer: coarse)").matches;
     $("turn").hidden = !sideways;
   }
