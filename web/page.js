@@ -62,6 +62,9 @@
 
   // ---- errors: kept in window.botmarch.errors, the first one shown on the page
 
+  const NO_SUCH_LEVEL = "No such level";
+  let noSuchLevel = false;
+
   function fail(message, heading) {
     const text = String(message || "unknown error");
     if (state.errors.includes(text)) return;
@@ -73,6 +76,10 @@
     $("loading").hidden = true;
     $("start").hidden = true;
     $("failure-title").textContent = heading || "The game stopped";
+    // A level that does not exist: offer the first one instead of the same page again.
+    noSuchLevel = heading === NO_SUCH_LEVEL;
+    $("failure-button").textContent = noSuchLevel ? "PLAY LEVEL 1" : "TRY AGAIN";
+    $("failure-button").className = "big-button " + (noSuchLevel ? "green" : "red");
     $("failure-text").textContent = text;
     $("failure").hidden = false;
     for (const id of ["scenery", "logo"]) $(id).hidden = false;
@@ -87,9 +94,20 @@
     return String(thing);
   }
 
+  // The data package throws "Not Found : <url>" (the server's answer) or "NetworkError for:
+  // <file>" (no answer) when the data does not arrive.
+  function downloadError(text) {
+    const answered = /^(.*) : (\S+)$/.exec(text);
+    if (answered) return `${answered[2].split("/").pop()} did not arrive (${answered[1] || "no answer"}).`;
+    const silent = /^NetworkError for: (.+)$/.exec(text);
+    if (silent) return `${silent[1].split("/").pop()} did not arrive (no answer from the server).`;
+    return text;
+  }
+
   window.addEventListener("error", (e) => {
     if (e.target && e.target !== window && e.target.tagName) return;   // a resource: reported where it loads
-    fail(describe(e.error || e.message), loadingHeading());
+    const text = describe(e.error || e.message).replace(/^Uncaught (Error: )?/, "");
+    fail(state.phase === "loading" ? downloadError(text) : text, loadingHeading());
   });
   window.addEventListener("unhandledrejection", (e) => fail(describe(e.reason), loadingHeading()));
   canvas.addEventListener("webglcontextlost", (e) => {
@@ -145,7 +163,7 @@
       if (!levels) throw new Error(`${CONTENT}project.json has no "levels" list.`);
       if (line.index >= levels.length) {
         const missing = new Error(`There is no level ${line.index}: the game has levels 0 to ${levels.length - 1}.`);
-        missing.heading = "No such level";
+        missing.heading = NO_SUCH_LEVEL;
         throw missing;
       }
       file = levels[line.index];
@@ -275,7 +293,7 @@
     else resumeAudio();
   });
   $("failure-button").addEventListener("click", () => {
-    if (line && line.error) location.search = "";
+    if (noSuchLevel) location.search = "";
     else location.reload();
   });
 
@@ -349,8 +367,7 @@
 
   line = commandLine();
   if (line.error) {
-    fail(line.error, "No such level");
-    $("failure-button").textContent = "PLAY LEVEL 1";
+    fail(line.error, NO_SUCH_LEVEL);
     return;
   }
 

@@ -3,7 +3,9 @@
 // the level was won, that the drags steered the army, that the canvas is drawn at the device
 // pixel ratio, that the page neither scrolled nor zoomed, that Web Audio produced sound and that
 // nothing went wrong on the page.
-// Screenshots of the loading bar, the start panel, the play and the outcome go to --screens.
+// Then it checks the page's message for a bad query, a failed download and the game's own error.
+// Screenshots of the loading bar, the start panel, the play, the outcome and each error go to
+// --screens.
 //
 //   node tests/web/browser_test.mjs [--site build-web/site] [--screens build-web/screens] [--scale 1]
 //
@@ -38,6 +40,22 @@ const STEERING_CHECKS = [
 // 90 points of the 540-wide screen; a little more clamps to full).
 const FINGER = { x: PHONE.width / 2, y: PHONE.height * 0.73, fullPush: 110 };
 const LOADING_SECONDS = 3;   // the download is slowed to about this long to catch the loading bar
+// What the page must show when it cannot play: the query, a download or the game itself fails.
+// `data` rewrites the data file on its way (one text swapped for another of the same length:
+// here a template of the army that names a component type no one knows).
+const ERROR_CASES = [
+  { what: "a level value that is no level", shot: "5-bad-level.png", query: "?level=abc", shows: /"abc" is not a level/ },
+  { what: "a level past the list", shot: "6-past-the-list.png", query: "?level=99", shows: /There is no level 99: the game has levels 0 to \d+/ },
+  { what: "a data file that did not arrive", shot: "7-no-data.png", query: "?level=0", data: null, shows: /botmarch\.data/ },
+  {
+    what: "the game's own message when it cannot load the level",
+    shot: "8-game-error.png",
+    query: "?level=0",
+    data: ['"type": "PlayerRobot"', '"type": "PlayerRobXt"'],
+    tap: true,
+    shows: /army\.json.*unknown component type "PlayerRobXt"/
+  }
+];
 
 function joystickAt(seconds) {
   let value = 0;
@@ -48,6 +66,38 @@ function joystickAt(seconds) {
 const results = [];
 function check(what, ok, detail = "") {
   results.push({ what, ok: Boolean(ok), detail });
+}
+
+async function showsError(browser, c, screens) {
+  const { page, context } = await phonePage(browser, { scale });
+  try {
+    if (c.data !== undefined) {
+      const served = c.data && fs.readFileSync(path.join(options.site, "botmarch.data"));
+      if (served && served.indexOf(c.data[0]) < 0) throw new Error(`the data holds no ${c.data[0]}`);
+      await page.setRequestInterception(true);
+      page.on("request", (r) => {
+        if (!r.url().endsWith("/botmarch.data")) return r.continue();
+        if (!served) return r.respond({ status: 404, contentType: "text/plain", body: "not found" });
+        const body = Buffer.from(served.toString("latin1").replace(c.data[0], c.data[1]), "latin1");
+        return r.respond({ status: 200, contentType: "application/octet-stream", body });
+      });
+    }
+    await page.goto(serverUrl + c.query, { waitUntil: "domcontentloaded" });
+    if (c.tap) {
+      await waitUntil(page, (s) => s.game.phase === "ready", "Tap to start");
+      await page.touchscreen.tap(PHONE.width / 2, PHONE.height / 2);
+    }
+    const s = await waitUntil(page, (s) => s.game && s.game.phase === "error", "the error", 60000);
+    const panel = await page.$eval("#failure", (e) => (e.hidden ? "" : e.querySelector("#failure-text").textContent));
+    await new Promise((r) => setTimeout(r, 400));   // the panel's pop-in
+    await page.screenshot({ path: path.join(screens, c.shot) });
+    check(`the page shows ${c.what}`, c.shows.test(s.game.errors[0]) && panel === s.game.errors[0],
+      `errors ${JSON.stringify(s.game.errors)}, panel "${panel}"`);
+  } catch (e) {
+    check(`the page shows ${c.what}`, false, e.message);
+  } finally {
+    await context.close();
+  }
 }
 
 async function play(page, screens) {
@@ -156,6 +206,7 @@ try {
     await page.screenshot({ path: path.join(screens, "failed.png") }).catch(() => {});
     final = await readState(page).catch(() => null);
   }
+  for (const c of ERROR_CASES) await showsError(chromium.browser, c, screens);
 } finally {
   await chromium.close();
   served.server.close();
