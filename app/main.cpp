@@ -23,24 +23,22 @@ int main(int argc, char** argv) {
   // The designer's tools are subcommands: the first word names them.
   const std::string_view command = argc > 1 ? argv[1] : "";
   if (command == "check") return bm::runCheck(argc - 1, argv + 1);
+#if defined(BOTMARCH_HEADLESS_ONLY) || defined(__EMSCRIPTEN__)
+  // These draw with the desktop's libraries (cairo; a window of their own).
+  constexpr const char* kSelf = kExecutable == bm::Executable::HeadlessOnly ? "botmarch-headless" : "botmarch";
   if (command == "preview") {
-#ifdef BOTMARCH_HEADLESS_ONLY
-    std::fputs(
-        "botmarch-headless: preview needs the full botmarch (it draws with cairo, which this executable leaves out)\n",
-        stderr);
+    std::fprintf(
+        stderr, "%s: preview needs the full botmarch (it draws with cairo, which this executable leaves out)\n", kSelf);
     return 2;
-#else
-    return bm::runPreview(argc - 1, argv + 1);
-#endif
   }
   if (command == "icon") {
-#ifdef BOTMARCH_HEADLESS_ONLY
-    std::fputs("botmarch-headless: icon needs the full botmarch (it draws in a window)\n", stderr);
+    std::fprintf(stderr, "%s: icon needs the full botmarch (it draws in a window)\n", kSelf);
     return 2;
-#else
-    return bm::runIcon(argc - 1, argv + 1);
-#endif
   }
+#else
+  if (command == "preview") return bm::runPreview(argc - 1, argv + 1);
+  if (command == "icon") return bm::runIcon(argc - 1, argv + 1);
+#endif
   bm::Result<bm::Options> parsed = bm::parseOptions(argc, argv, kExecutable);
   if (!parsed) {
     std::fprintf(stderr, "botmarch: %s\n", parsed.message().c_str());

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the game needs, if any is missing.
-# `deps.sh fuzz` also installs what the fuzz targets need (docs/fuzzing.md).
+# `deps.sh fuzz` also installs what the fuzz targets need (docs/fuzzing.md), `deps.sh web` what
+# the browser build needs (docs/browser.md).
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -12,14 +13,23 @@ packages=(
   xdotool
   clang-format
 )
-# --- fuzzing (begin): clang and its libFuzzer runtime, only when asked for
-if [ "${1:-}" = "fuzz" ]; then
-  packages+=(clang libclang-rt-14-dev)
-elif [ $# -gt 0 ]; then
-  echo "usage: $0 [fuzz]" >&2
-  exit 2
-fi
-# --- fuzzing (end)
+case "${1:-}" in
+  "") ;;
+  # --- fuzzing (begin): clang and its libFuzzer runtime, only when asked for
+  fuzz) packages+=(clang libclang-rt-14-dev) ;;
+  # --- fuzzing (end)
+  # The browser build (scripts/web.sh, docs/browser.md): emscripten, the tools that fetch and
+  # unpack Debian's source packages of SDL2 and Bullet, node and npm for its tests, chromium.
+  # A node that brings its own npm (as some machines' do) conflicts with Debian's npm package.
+  web)
+    packages+=(emscripten dpkg-dev nodejs chromium)
+    command -v npm >/dev/null || packages+=(npm)
+    ;;
+  *)
+    echo "usage: $0 [fuzz|web]" >&2
+    exit 2
+    ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -8,20 +8,7 @@
 file(MAKE_DIRECTORY ${OUT})
 set(pin_file ${DATA}/behaviour_pin.txt)
 
-# level index | steering script in DATA | frames (past the end of the level)
-set(runs
-  "0|weave_steer.json|3800"
-  "1|weave_steer.json|3800"
-  "2|minefield_steer.json|3800"
-  "3|gate_run_steer.json|3800"
-  "4|ambush_steer.json|3800"
-  "5|armour_steer.json|3800"
-  "6|dunes_steer.json|4400"
-  "7|night_city_steer.json|4400"
-  "8|ice_cave_steer.json|4400"
-  "9|volcano_steer.json|4400"
-  "10|factory_steer.json|4400"
-  "11|marsh_steer.json|4400")
+include(${CMAKE_CURRENT_LIST_DIR}/pinned_runs.cmake)  # the runs: level, steering script, frames
 
 set(recorded "")
 foreach(run ${runs})
