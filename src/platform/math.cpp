@@ -68,14 +68,35 @@ Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float s
 
 std::optional<Quat> headingAlong(const Vec3& direction) {
   if (direction.x == 0.f && direction.z == 0.f) return std::nullopt;
-  return quatFromEuler({0.f, glm::degrees(std::atan2(direction.x, direction.z)), 0.f});
+  return quatFromEuler({0.f, glm::degrees(atan2Of(direction.x, direction.z)), 0.f});
+}
+
+Quat angleAxis(float radians, const Vec3& axis) {
+  const float half = radians * 0.5f;
+  const float s = sinOf(half);
+  return Quat{cosOf(half), axis.x * s, axis.y * s, axis.z * s};
+}
+
+Quat slerp(const Quat& a, const Quat& b, float t) {
+  Quat to = b;
+  float cosTheta = glm::dot(a, b);
+  if (cosTheta < 0.f) {  // the shorter way round
+    to = -b;
+    cosTheta = -cosTheta;
+  }
+  if (cosTheta > 1.f - glm::epsilon<float>()) {
+    // Nearly the same rotation: sin(angle) would vanish; blend linearly.
+    return Quat{glm::mix(a.w, to.w, t), glm::mix(a.x, to.x, t), glm::mix(a.y, to.y, t), glm::mix(a.z, to.z, t)};
+  }
+  const float angle = acosOf(cosTheta);
+  return (sinOf((1.f - t) * angle) * a + sinOf(t * angle) * to) / sinOf(angle);
 }
 
 Quat quatFromEuler(const Vec3& degrees) {
   Vec3 r = glm::radians(degrees);
-  Quat qx = glm::angleAxis(r.x, kRight);
-  Quat qy = glm::angleAxis(r.y, kUp);
-  Quat qz = glm::angleAxis(r.z, kForward);
+  Quat qx = angleAxis(r.x, kRight);
+  Quat qy = angleAxis(r.y, kUp);
+  Quat qz = angleAxis(r.z, kForward);
   return glm::normalize(qy * qx * qz);
 }
 
@@ -96,14 +117,14 @@ Vec3 eulerFromQuat(const Quat& qIn) {
   // glm is column-major: m[col][row].
   float sinX = -m[2][1];
   sinX = sinX > 1.f ? 1.f : (sinX < -1.f ? -1.f : sinX);
-  float x = std::asin(sinX);
+  float x = asinOf(sinX);
   float y, z;
   if (std::fabs(sinX) < 0.99999f) {
-    y = std::atan2(m[2][0], m[2][2]);
-    z = std::atan2(m[0][1], m[1][1]);
+    y = atan2Of(m[2][0], m[2][2]);
+    z = atan2Of(m[0][1], m[1][1]);
   } else {
     // Gimbal lock: put all the remaining turn into yaw.
-    y = std::atan2(-m[0][2], m[0][0]);
+    y = atan2Of(-m[0][2], m[0][0]);
     z = 0.f;
   }
   return {wrapDegrees(glm::degrees(x)), wrapDegrees(glm::degrees(y)), wrapDegrees(glm::degrees(z))};

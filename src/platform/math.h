@@ -4,6 +4,7 @@
 // Axes: +x right, +y up, +z forward. Rotations are unit quaternions; Euler angles are in
 // degrees and apply roll about z first, then pitch about x, then yaw about y
 // (q = yaw * pitch * roll). A positive yaw turns the forward axis towards +x.
+#include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <optional>
@@ -19,6 +20,23 @@ using Mat4 = glm::mat4;
 constexpr Vec3 kForward{0.f, 0.f, 1.f};
 constexpr Vec3 kRight{1.f, 0.f, 0.f};
 constexpr Vec3 kUp{0.f, 1.f, 0.f};
+
+// Trigonometry for play: worked out in double precision and rounded to float. The C libraries
+// of the desktop and the browser build round single-precision sin, atan2 and the like
+// differently in the last bit; in double their results lie far closer together than one float
+// step, so both builds play the same numbers (docs/browser.md).
+inline float sinOf(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+inline float cosOf(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
+inline float tanOf(float x) { return static_cast<float>(std::tan(static_cast<double>(x))); }
+inline float asinOf(float x) { return static_cast<float>(std::asin(static_cast<double>(x))); }
+inline float acosOf(float x) { return static_cast<float>(std::acos(static_cast<double>(x))); }
+inline float atan2Of(float y, float x) {
+  return static_cast<float>(std::atan2(static_cast<double>(y), static_cast<double>(x)));
+}
+/// The turn of `radians` about the unit `axis`.
+Quat angleAxis(float radians, const Vec3& axis);
+/// The shorter-arc spherical blend from a to b by t (0 gives a, 1 gives b), as glm::slerp does.
+Quat slerp(const Quat& a, const Quat& b, float t);
 
 inline float clamp01(float t) { return t < 0.f ? 0.f : (t > 1.f ? 1.f : t); }
 

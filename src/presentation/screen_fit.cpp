@@ -69,7 +69,7 @@ void ChaseCameraFit::onStart() {
   if (!cam) cam = Camera::main();
   if (!cam || Screen::height() <= 0) return;
   // Half the width of the view, one unit in front of the camera: tan(vertical / 2) * aspect.
-  auto halfWidth = [](float fieldOfView, float aspect) { return std::tan(glm::radians(fieldOfView) * 0.5f) * aspect; };
+  auto halfWidth = [](float fieldOfView, float aspect) { return tanOf(glm::radians(fieldOfView) * 0.5f) * aspect; };
   const float aspect = Screen::aspect();
   scale = std::clamp(halfWidth(referenceFieldOfView, referenceAspect) / halfWidth(cam->fieldOfView, aspect), minScale,
                      maxScale);

@@ -129,9 +129,9 @@ namespace {
 Quat rotateTowards(const Quat& from, const Quat& to, float maxDegrees) {
   float d = std::fabs(glm::dot(from, to));
   if (d >= 1.f) return to;
-  const float angle = glm::degrees(2.f * std::acos(d));
+  const float angle = glm::degrees(2.f * acosOf(d));
   if (angle <= maxDegrees) return to;
-  return glm::slerp(from, to, maxDegrees / angle);
+  return slerp(from, to, maxDegrees / angle);
 }
 }  // namespace
 

@@ -1138,7 +1138,7 @@ void PhysicsWorld::interpolatedPose(BodyId id, float alpha, Vec3& pos, Quat& rot
     const Impl::Pose& prev = impl_->dynamicPrev[size_t(b->dynamicIndex)];
     float t = clamp01(alpha);
     pos = prev.pos + (pos - prev.pos) * t;
-    rot = glm::slerp(prev.rot, rot, t);
+    rot = slerp(prev.rot, rot, t);
   }
 }
 
