@@ -9,15 +9,19 @@
 
 #ifdef BOTMARCH_HAS_FRONTEND
 #include "army/player_robot.h"
+#include "legacy/player_controller.h"
 #include "platform/audio/sdl_audio.h"
 #include "platform/audio_source.h"
 #include "platform/frame_rate.h"
 #include "platform/input.h"
+#include "platform/render/frame_loop.h"
+#include "platform/render/host_page.h"
 #include "platform/render/renderer.h"
 #include "platform/render/scene_view.h"
 #include "platform/render/window.h"
 #include "platform/synth.h"
 #include "platform/ui.h"
+#include "presentation/level_title.h"
 #include "session.h"
 #endif
 
@@ -88,7 +92,7 @@ class PointerRouter {
         bool down = e.type == bm::InputEvent::Type::KeyDown;
         if (e.key == Key::Left || e.key == Key::A) in.keyLeft = down;
         if (e.key == Key::Right || e.key == Key::D) in.keyRight = down;
-        if (e.key == Key::Escape && down) return false;
+        if (e.key == Key::Escape && down && playerCanQuit()) return false;
         if (e.key == Key::P && down && !e.repeat) paused_ = !paused_;
         if (e.key == Key::R && down && !e.repeat) {
           session_.restart();  // on the next frame that runs: a restart also ends a pause
@@ -126,6 +130,50 @@ const SceneObject* waitingPanel(Engine& engine) {
     if (const SceneObject* o = panel->get(); o && o->activeInHierarchy()) return o;
   return nullptr;
 }
+
+/// Tells the page the game plays in (a browser's, platform/render/host_page.h) how play goes
+/// whenever that changed, and when the first frame is up.
+class PageReport {
+ public:
+  /// A frame was shown; `frames` have run so far.
+  void frameShown(Engine& engine, long long frames) {
+    Engine::Scope scope(engine);  // the army's instance is this engine's
+    bool changed = !sent_;
+    if (changed || engine.levelIndex() != status_.level || engine.levelName() != levelName_) {
+      status_.level = engine.levelIndex();
+      levelName_ = engine.levelName();
+      status_.title = levelTitle(status_.level, levelName_);
+      changed = true;
+    }
+    GameStatus::State state = GameStatus::State::Playing;
+    int robots = 0;
+    if (const PlayerRobot* army = PlayerRobot::instance) {
+      if (army->isLevelFinished) state = army->isReachedEnd ? GameStatus::State::Won : GameStatus::State::Failed;
+      robots = army->robotSize;
+    } else if (const PlayerController* crowd = PlayerController::instance) {
+      robots = crowd->count;  // the older scheme's crowd, which neither wins nor fails
+    }
+    if (state != status_.state || robots != status_.robots) {
+      status_.state = state;
+      status_.robots = robots;
+      changed = true;
+    }
+    if (changed) {
+      status_.frame = frames;
+      sent_ = true;
+      tellPageStatus(status_);
+    }
+    if (!firstShown_) {
+      firstShown_ = true;
+      tellPageFirstFrame();
+    }
+  }
+
+ private:
+  GameStatus status_;      // as last told
+  std::string levelName_;  // the name status_.title was made from
+  bool sent_ = false, firstShown_ = false;
+};
 
 /// "PAUSED" over a dimmed scene.
 void addPausedOverlay(draw::DrawList& list) {
@@ -199,7 +247,9 @@ Window& WindowedGame::window() { return parts_->window; }
 
 int WindowedGame::start() {
   Parts& p = *parts_;
-  if (Result<> opened = p.window.open(options_.width, options_.height, options_.fullscreen, "botmarch"); !opened) {
+  if (Result<> opened =
+          p.window.open(options_.width, options_.height, options_.fullscreen, "botmarch", Window::onlyGles());
+      !opened) {
     // "no display: ..." says it all; anything else is a window SDL could not make.
     const std::string error = opened.message();
     const char* what = error.starts_with("no display:") ? "" : "cannot open a window: ";
@@ -292,21 +342,35 @@ int WindowedGame::finish() {
   return status_;
 }
 
-int runWindowed(const Options& options) {
-  WindowedGame game(options);
-  if (int status = game.start()) return status;
-  for (;;) {
+namespace {
+
+/// What the frame loop owns while the game plays.
+struct PlayedGame {
+  explicit PlayedGame(const Options& options) : game(options) {}
+  WindowedGame game;
+  PageReport page;
+
+  FrameRequest step() {
     const WindowedGame::FrameEnd end = game.frame();
-    if (end == WindowedGame::FrameEnd::Quit) break;
+    if (end == WindowedGame::FrameEnd::Quit) return {.goOn = false};
     game.present();
-    if (end == WindowedGame::FrameEnd::Last) break;
+    page.frameShown(game.engine(), game.framesRun());
+    if (end == WindowedGame::FrameEnd::Last) return {.goOn = false};
     // A picture that waits for the player needs no more than a few frames a second, with or
-    // without vsync; the frames run as ever, only fewer of them a second.
-    const bool waiting = game.paused() || game.panelWaiting();
-    const int fps = waiting ? kWaitingFrameRate : Time::targetFrameRate();
-    if (fps > 0 && (waiting || !game.window().vsync())) Window::delayUntil(game.frameStart() + 1.0 / fps);
+    // without vsync; the frames run as ever, only fewer of them a second. Otherwise the
+    // game's target frame rate holds where the display does not pace the frames.
+    if (game.paused() || game.panelWaiting()) return {.frameRate = kWaitingFrameRate};
+    return {.frameRate = game.window().vsync() ? 0 : std::max(Time::targetFrameRate(), 0)};
   }
-  return game.finish();
+};
+
+}  // namespace
+
+int runWindowed(const Options& options) {
+  auto played = std::make_shared<PlayedGame>(options);
+  if (int status = played->game.start()) return status;
+  return runFrameLoop(
+      {.step = [played] { return played->step(); }, .finish = [played] { return played->game.finish(); }});
 }
 #endif
 

@@ -6,6 +6,8 @@
 
 namespace bm {
 /// Plays the game in a window until it is closed (or --frames run out); returns the exit status.
+/// In a browser it returns 0 once the game has started, and the page's frames play it on
+/// (platform/render/frame_loop.h).
 int runWindowed(const Options& options);
 
 #ifdef BOTMARCH_HAS_FRONTEND
@@ -15,8 +17,9 @@ class Session;
 class Window;
 
 /// The windowed game, one frame at a time: the window, the session on the game's frame loop,
-/// drawing, pointer/touch/keys, UI buttons and sound. runWindowed plays it to its end with
-/// frame pacing; the render benchmark drives it frame by frame to time the drawing.
+/// drawing, pointer/touch/keys, UI buttons and sound. runWindowed plays it to its end on the
+/// platform's frame loop, which paces the frames; the render benchmark drives it frame by frame
+/// to time the drawing.
 class WindowedGame {
  public:
   explicit WindowedGame(Options options);
@@ -40,8 +43,8 @@ class WindowedGame {
   Engine& engine();
   Renderer& renderer();
   Window& window();
-  /// When frame() started, on Window::now()'s clock.
-  double frameStart() const { return frameStart_; }
+  /// The frames of the game run so far (a paused frame runs none).
+  long long framesRun() const { return frame_; }
   /// The player paused the game (P): frame() draws the still scene and runs nothing.
   bool paused() const;
   /// The last frame drawn showed the win or fail panel waiting for a press (over a dimmed

@@ -42,7 +42,12 @@ set(bm_bullet_libs BulletDynamics BulletCollision LinearMath)
 list(TRANSFORM bm_bullet_libs PREPEND "${BOTMARCH_WEB_DEPS}/lib/lib")
 list(TRANSFORM bm_bullet_libs APPEND ".a")
 bm_web_interface(PkgConfig::BULLET INCLUDES ${BOTMARCH_WEB_DEPS}/include/bullet LIBS ${bm_bullet_libs})
-bm_web_interface(PkgConfig::SDL2 INCLUDES ${BOTMARCH_WEB_DEPS}/include/SDL2 LIBS ${BOTMARCH_WEB_DEPS}/lib/libSDL2.a)
+# SDL2's sound calls two functions of emscripten's JavaScript library that nothing else asks
+# for, so the link must include them (named in a file: a "$" on the command line does not
+# survive the build tool's quoting).
+file(WRITE ${CMAKE_BINARY_DIR}/sdl2_js_library.txt "$autoResumeAudioContext\n$dynCall\n")
+bm_web_interface(PkgConfig::SDL2 INCLUDES ${BOTMARCH_WEB_DEPS}/include/SDL2 LIBS ${BOTMARCH_WEB_DEPS}/lib/libSDL2.a
+  OPTIONS -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/sdl2_js_library.txt)
 # GL is the browser's WebGL2, as OpenGL ES 3.0.
 bm_web_interface(PkgConfig::EPOXY OPTIONS -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=1)
 

@@ -8,9 +8,15 @@ namespace bm {
 namespace fs = std::filesystem;
 
 std::string executableDir() {
+#ifdef __EMSCRIPTEN__
+  // A browser's file system is laid out as an installed prefix and has no executable file in
+  // it: the game counts as living in its bin/, beside share/botmarch/.
+  return "/bin";
+#else
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : self.parent_path().string();
+#endif
 }
 
 std::vector<std::string> placesBesideExecutable(std::string_view installed, std::string_view inSourceTree) {

@@ -13,8 +13,8 @@ namespace bm {
 /// The game's data folder under an install prefix.
 constexpr const char* kInstalledDataDir = "share/botmarch";
 
-/// The folder of the running executable (read from /proc/self/exe); "" where the system does
-/// not tell.
+/// The folder of the running executable (read from /proc/self/exe; "/bin" in a browser, whose
+/// file system is an installed prefix); "" where the system does not tell.
 std::string executableDir();
 
 /// The places where a file or folder of the game may lie next to the executable, in the order

@@ -8,59 +8,11 @@
 #include <mutex>
 #include <vector>
 
-#if __has_include(<unistd.h>) && __has_include(<fcntl.h>)
-#include <fcntl.h>
-#include <unistd.h>
-#define BM_HAS_POSIX_FDS 1
-#else
-#define BM_HAS_POSIX_FDS 0
-#endif
-
 namespace bm {
 
 namespace {
 
 constexpr int kDeviceRate = 44100;
-constexpr Uint16 kBufferFrames = 512;  // about 12 ms at 44.1 kHz: short enough for shots
-
-// Points the process's stderr at the null device while it lives.
-//
-// Without a sound card, SDL's ALSA driver makes the ALSA library print eight lines of "cannot
-// find card" on stderr, through an error handler of ALSA's own: SDL loads ALSA at run time and
-// offers no way to reach that handler, and linking ALSA ourselves only to silence it would tie
-// this file to one driver. So the drivers are started with stderr pointed elsewhere, and the
-// game says in one line of its own what happened, with SDL_GetError's reason (which does not
-// go through stderr). The mixer callback never prints; whatever another thread would print in
-// those few milliseconds is lost as well, which is why the redirect lasts one driver start only.
-class QuietStderr {
- public:
-  QuietStderr() {
-#if BM_HAS_POSIX_FDS
-    std::fflush(stderr);
-    saved_ = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ < 0 || null < 0 || ::dup2(null, STDERR_FILENO) < 0) {
-      restore();  // could not redirect: noise is better than losing stderr
-    }
-    if (null >= 0) ::close(null);
-#endif
-  }
-  ~QuietStderr() { restore(); }
-  QuietStderr(const QuietStderr&) = delete;
-  QuietStderr& operator=(const QuietStderr&) = delete;
-
- private:
-  void restore() {
-#if BM_HAS_POSIX_FDS
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved_, STDERR_FILENO);
-    ::close(saved_);
-    saved_ = -1;
-#endif
-  }
-  int saved_ = -1;
-};
 
 }  // namespace
 
@@ -123,8 +75,7 @@ AudioOutput::AudioOutput() : mixer_(std::make_unique<Mixer>()) {}
 
 AudioOutput::~AudioOutput() { close(); }
 
-Result<> AudioOutput::tryOpen(const char* driverName) {
-  QuietStderr quiet;
+Result<> AudioOutput::tryOpen(const char* driverName, int bufferFrames) {
   if (driverName) {
     // An override beats the SDL_AUDIODRIVER environment variable, which may name the very
     // driver that just failed; it is reset straight after, so it only steers this start.
@@ -145,7 +96,7 @@ Result<> AudioOutput::tryOpen(const char* driverName) {
   want.freq = kDeviceRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = kBufferFrames;
+  want.samples = static_cast<Uint16>(bufferFrames);
   want.callback = mixCallback;
   want.userdata = mixer_.get();
   SDL_AudioSpec have{};
@@ -172,17 +123,7 @@ Result<> AudioOutput::open(bool muted) {
   close();
   muted_ = muted;
   if (muted) return {};
-
-  Result<> device = tryOpen(nullptr);
-  if (device) return {};
-  fallbackReason_ = device.error().reason.empty() ? "no sound device" : device.error().reason;
-  Result<> dummy = tryOpen("dummy");
-  if (dummy) return {};
-
-  Error failed = refusal("no sound output: " + fallbackReason_ + "; the dummy audio driver failed too: " +
-                         (dummy.error().reason.empty() ? "unknown reason" : dummy.error().reason));
-  fallbackReason_.clear();
-  return failed;
+  return openDevice();
 }
 
 void AudioOutput::close() {

@@ -6,18 +6,22 @@
 // together. This mirrors a scene's audio sources: the game's sound player owns one source,
 // so a new shot always cuts off the one before it.
 //
-// Mixing happens on SDL's audio thread. The game thread hands clips over under a mutex that
-// the audio thread holds only while it fills one buffer (512 frames, about 12 ms); the audio
-// thread never allocates or frees. Each play copies the clip's samples (a 1 s clip is 176 KB,
-// a few tens of microseconds), so the caller's clip may change or go away right after.
+// Mixing happens on SDL's audio thread (in a browser, in the page's Web Audio callbacks on the
+// game's own thread). The game thread hands clips over under a mutex that the mixer holds only
+// while it fills one buffer (512 frames, about 12 ms; 2048 in a browser, whose callbacks wait
+// for the page's frames); the mixer never allocates or frees. Each play copies the clip's
+// samples (a 1 s clip is 176 KB, a few tens of microseconds), so the caller's clip may change
+// or go away right after.
 //
-// Machines without a sound device (build servers, containers) are normal: when the default
-// driver cannot open a device, the output falls back to SDL's "dummy" driver, which runs
-// the mixer in real time and throws the result away. Only when even that fails does the
-// output stay silent; nothing here ever aborts. While a driver starts, stderr is pointed at the
-// null device, so the sound libraries' own complaints never reach the player; the caller says
-// what happened in one line (fallbackReason(), or open's error). Headless builds never link
-// this file.
+// Which device opens is the platform's part (sdl_audio_desktop.cpp, sdl_audio_web.cpp); the
+// clips and the rules above are the same everywhere. On the desktop, machines without a sound
+// device (build servers, containers) are normal: when the default driver cannot open a device,
+// the output falls back to SDL's "dummy" driver, which runs the mixer in real time and throws
+// the result away; while a driver starts, stderr is pointed at the null device, so the sound
+// libraries' own complaints never reach the player. In a browser the device is the page's Web
+// Audio, and without it there is no fallback. When nothing opens the output stays silent;
+// nothing here ever aborts, and the caller says what happened in one line (fallbackReason(),
+// or open's error). Headless builds never link these files.
 #include <memory>
 #include <string>
 
@@ -34,9 +38,9 @@ class AudioOutput {
   AudioOutput& operator=(const AudioOutput&) = delete;
 
   /// Starts sound output; closes any earlier one first. `muted` opens nothing and every
-  /// play stays silent; that counts as success. Otherwise opens the default device, or the
-  /// dummy driver when that fails (see fallbackReason()). Fails only when no driver at all
-  /// could be started; the output then runs silent.
+  /// play stays silent; that counts as success. Otherwise opens the default device, or on the
+  /// desktop the dummy driver when that fails (see fallbackReason()). Fails only when no driver
+  /// at all could be started; the output then runs silent.
   Result<> open(bool muted);
   /// Stops the device and drops every source. Safe to call at any time, also twice.
   void close();
@@ -62,7 +66,11 @@ class AudioOutput {
   struct Mixer;  // state shared with the audio thread
 
  private:
-  Result<> tryOpen(const char* driverName);
+  /// Opens this platform's device, falling back as it does (one of the platform files).
+  Result<> openDevice();
+  /// Starts SDL's audio on `driverName` (null: SDL's choice) and opens the default device with
+  /// buffers of `bufferFrames` (a power of two).
+  Result<> tryOpen(const char* driverName, int bufferFrames);
 
   std::unique_ptr<Mixer> mixer_;
   unsigned device_ = 0;  // SDL_AudioDeviceID

@@ -1,6 +1,5 @@
 #include "platform/render/renderer.h"
 
-#include <epoxy/gl.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 
 #include "platform/output_file.h"
 #include "platform/render/font.h"
+#include "platform/render/gl.h"
 #include "platform/render/overlay.h"
 #include "platform/render/primitives.h"
 #include "platform/render/sprites.h"
@@ -705,8 +705,8 @@ Result<> Renderer::init(Window& window) {
   Impl& d = *impl_;
   if (d.ready) return {};
   BM_ASSERT(window.isOpen(), "the renderer needs an open window");
-  d.gles = !epoxy_is_desktop_gl();
-  if (epoxy_gl_version() < (d.gles ? 30 : 33))
+  d.gles = gl::isEs();
+  if (gl::version() < (d.gles ? 30 : 33))
     return refusal(std::string("OpenGL ") + (d.gles ? "ES 3.0" : "3.3") + " is needed, the driver gives " +
                    reinterpret_cast<const char*>(glGetString(GL_VERSION)));
   d.windowW = window.width();

@@ -1,5 +1,7 @@
 #pragma once
-// The game's window and its GL context, on SDL2, and the input it receives.
+// The game's window and its GL context, on SDL2, and the input it receives. What differs by
+// platform (the display, the window system, waiting) is in window_desktop.cpp and
+// window_web.cpp, where the window is the page's canvas.
 //
 // Pointer positions are window pixels (the drawable's, as the renderer uses), (0, 0) top-left,
 // y down. Touch fingers arrive as the same pointer events as the mouse (with their finger id),
@@ -42,12 +44,14 @@ class Window {
   Window& operator=(const Window&) = delete;
   ~Window();
 
-  /// Opens a resizable window with a GL 3.3 core context (or a GLES 3.0 one when `gles` is
-  /// set) and makes it current. On failure the error's reason says in one line what failed;
-  /// it begins with "no display:" when there is no display to open a window on.
-  /// Only the displays that DISPLAY and WAYLAND_DISPLAY name are tried, unless SDL_VIDEODRIVER
-  /// picks drivers (an invisible one such as "offscreen" included). Vsync is asked for; not
-  /// getting it is not an error.
+  /// Opens a resizable window of `width` x `height` points with a GL 3.3 core context (or a
+  /// GLES 3.0 one when `gles` is set, as it must be where onlyGles()) and makes it current. On
+  /// failure the error's reason says in one line what failed; it begins with "no display:"
+  /// when there is no display to open a window on. On the desktop only the displays that
+  /// DISPLAY and WAYLAND_DISPLAY name are tried, unless SDL_VIDEODRIVER picks drivers (an
+  /// invisible one such as "offscreen" included). In a browser the window is the page's canvas
+  /// (`#canvas`): a canvas that the page's CSS sizes keeps that size, and follows it. Vsync is
+  /// asked for; not getting it is not an error.
   Result<> open(int width, int height, bool fullscreen, const std::string& title, bool gles = false);
   void close();
   bool isOpen() const { return window_ != nullptr; }
@@ -65,9 +69,13 @@ class Window {
   /// Name of the video backend SDL picked ("x11", "wayland", "offscreen" ...), or "".
   std::string driver() const;
 
+  /// This platform has GLES contexts only (a browser: WebGL2).
+  static bool onlyGles();
+
   /// Seconds on a steady clock.
   static double now();
-  /// Sleeps until now() reaches `time` (returns at once if it has passed).
+  /// Sleeps until now() reaches `time` (returns at once if it has passed). The desktop's only:
+  /// a page cannot sleep, its frames wait for the browser (platform/render/frame_loop.h).
   static void delayUntil(double time);
 
  private:
