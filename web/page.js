@@ -120,7 +120,7 @@
   function commandLine() {
     const value = new URLSearchParams(location.search).get("level");
     if (value === null) return { args: [], index: 0 };
-    if (value in LEVEL_FILES) return { args: ["--level-file", CONTENT + LEVEL_FILES[value]], index: -1, file: LEVEL_FILES[value] };
+    if (Object.prototype.hasOwnProperty.call(LEVEL_FILES, value)) return { args: ["--level-file", CONTENT + LEVEL_FILES[value]], index: -1, file: LEVEL_FILES[value] };
     if (/^[0-9]{1,4}$/.test(value)) {
       const index = Number(value);
       return { args: ["--level", String(index)], index };

@@ -45,6 +45,7 @@ const LOADING_SECONDS = 3;   // the download is slowed to about this long to cat
 // here a template of the army that names a component type no one knows).
 const ERROR_CASES = [
   { what: "a level value that is no level", shot: "5-bad-level.png", query: "?level=abc", shows: /"abc" is not a level/ },
+  { what: "a level value that only an object's prototype has", query: "?level=constructor", shows: /"constructor" is not a level/ },
   { what: "a level past the list", shot: "6-past-the-list.png", query: "?level=99", shows: /There is no level 99: the game has levels 0 to \d+/ },
   { what: "a data file that did not arrive", shot: "7-no-data.png", query: "?level=0", data: null, shows: /botmarch\.data/ },
   {
@@ -90,7 +91,7 @@ async function showsError(browser, c, screens) {
     const s = await waitUntil(page, (s) => s.game && s.game.phase === "error", "the error", 60000);
     const panel = await page.$eval("#failure", (e) => (e.hidden ? "" : e.querySelector("#failure-text").textContent));
     await new Promise((r) => setTimeout(r, 400));   // the panel's pop-in
-    await page.screenshot({ path: path.join(screens, c.shot) });
+    if (c.shot) await page.screenshot({ path: path.join(screens, c.shot) });
     check(`the page shows ${c.what}`, c.shows.test(s.game.errors[0]) && panel === s.game.errors[0],
       `errors ${JSON.stringify(s.game.errors)}, panel "${panel}"`);
   } catch (e) {
