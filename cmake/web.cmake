@@ -16,6 +16,11 @@ set(bm_web_headers "${BOTMARCH_WEB_DEPS}/include")
 # libc++ 13 has coroutines only as <experimental/coroutine>: web/include bridges <coroutine>.
 # Long chains of awaits need real tail calls; exceptions must be asked for.
 set(bm_web_flags -mtail-call -fexceptions)
+# -O2 rather than CMake's -O3 for Release: as fast here and smaller. The code must be compiled
+# optimised (-O1 to -O3: at -O0 and -Os the chains of awaits lose their tail calls and overflow
+# the stack); the page's game is then shrunk further at link time (-Oz, binaryen), which keeps them.
+string(REPLACE "-O3" "-O2" CMAKE_CXX_FLAGS_RELEASE "${CMAKE_CXX_FLAGS_RELEASE}")
+string(REPLACE "-O3" "-O2" CMAKE_C_FLAGS_RELEASE "${CMAKE_C_FLAGS_RELEASE}")
 add_compile_options(${bm_web_flags} -Wno-deprecated-experimental-coroutine)
 add_link_options(${bm_web_flags} -sALLOW_MEMORY_GROWTH=1)
 include_directories(SYSTEM ${PROJECT_SOURCE_DIR}/web/include)
@@ -65,7 +70,7 @@ function(bm_web_executables)
   add_executable(botmarch app/main.cpp)
   bm_target_defaults(botmarch)
   target_link_libraries(botmarch PRIVATE bm_windowed)
-  target_link_options(botmarch PRIVATE -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
+  target_link_options(botmarch PRIVATE -Oz -sENVIRONMENT=web -sINVOKE_RUN=0 -sEXIT_RUNTIME=0
     -sEXPORTED_RUNTIME_METHODS=callMain,FS
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/share/botmarch/content"
     "SHELL:--preload-file ${BOTMARCH_FONT_FILE}@/share/botmarch/fonts/DejaVuSans-Bold.ttf")

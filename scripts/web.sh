@@ -115,5 +115,9 @@ case "$mode" in
       cat "$out/same_reports_finds.log" >&2
       exit 1
     fi
+    # The page in a real browser: chromium as a phone plays the first level by finger.
+    bash tests/web/install.sh
+    node --test tests/web/serve_test.mjs
+    node tests/web/browser_test.mjs --site "$out/site" --screens "$out/screens"
     ;;
 esac
