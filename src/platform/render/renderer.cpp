@@ -9,12 +9,14 @@
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <optional>
 
 #include "platform/output_file.h"
 #include "platform/render/font.h"
 #include "platform/render/gl.h"
 #include "platform/render/overlay.h"
 #include "platform/render/primitives.h"
+#include "platform/render/render_defaults.h"
 #include "platform/render/sprites.h"
 #include "platform/render/window.h"
 
@@ -155,11 +157,14 @@ uniform float uShadowOn;
 uniform vec3 uFogColour;
 out vec4 fragColour;
 void main() {
-  // One lookup: the depth texture's linear filter already blends four comparisons.
-  float lit = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0012));
   // Fade the shadows out towards the border of the map instead of ending in a hard line.
   vec2 edge = min(vShadow.xy, vec2(1.0) - vShadow.xy);
   float weight = clamp(min(edge.x, edge.y) * 14.0, 0.0, 1.0) * step(vShadow.z, 1.0) * uShadowOn;
+  // One lookup: the depth texture's linear filter already blends four comparisons. Pixels
+  // that no shadow reaches (beyond the map: the far half of the screen) skip it, which a
+  // software rasteriser does for its blocks of pixels that are all such.
+  float lit = 1.0;
+  if (weight > 0.0) lit = texture(uShadowMap, vec3(vShadow.xy, vShadow.z - 0.0012));
   // A soft rim keeps silhouettes readable against the ground.
 #ifdef FLAT_SHADING
   // Faces that look up take no rim: skip the normalisation for the ground's many pixels.
@@ -272,8 +277,9 @@ void main() {
 // neighbours) give the local contrast and the gradient; a pixel on an edge is replaced by the
 // mean of two filtered taps along the edge, which reach up to eight pixels for edges near the
 // horizontal or the vertical, where stairs show most. Pixels with little contrast around them
-// keep their colour. The software rasteriser runs both sides of such choices for its blocks of
-// pixels, so every pixel pays for every tap: each one was weighed (see docs/rendering.md).
+// keep their colour. A software rasteriser shades blocks of pixels together: where any pixel
+// of a block is on an edge, every one pays for every tap, so each tap was weighed (see
+// docs/rendering.md); a block with no edge in it stops after the five fetches.
 const char* kFxaaFragment = R"(
 uniform sampler2D uScene;
 uniform vec2 uTexel;
@@ -290,6 +296,12 @@ void main() {
   float lW = luma(texelFetch(uScene, p + ivec2(-1, 0), 0).rgb);
   float lMin = min(lM, min(min(lN, lS), min(lE, lW)));
   float lMax = max(lM, max(max(lN, lS), max(lE, lW)));
+  // Pixels with little contrast keep their colour, and skip the taps: blocks of pixels that
+  // all do (most of the screen) are spared them.
+  if (lMax - lMin < max(0.04, lMax * 0.1)) {
+    fragColour = vec4(rgbM, 1.0);
+    return;
+  }
   // Along the edge: the gradient turned a quarter; stretched so that its shorter side is one
   // pixel, at most eight.
   vec2 dir = vec2(lS - lN, lE - lW);
@@ -297,7 +309,7 @@ void main() {
   dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-8.0), vec2(8.0)) * uTexel;
   vec3 rgbA = 0.5 * (texture(uScene, uv + dir * (1.0 / 3.0 - 0.5)).rgb +
                      texture(uScene, uv + dir * (2.0 / 3.0 - 0.5)).rgb);
-  fragColour = vec4(lMax - lMin < max(0.04, lMax * 0.1) ? rgbM : rgbA, 1.0);
+  fragColour = vec4(rgbA, 1.0);
 }
 )";
 
@@ -383,7 +395,7 @@ struct Renderer::Impl {
   std::string fontPath;
   int shadowSize = 1024;
   bool shadowsAllowed = true;
-  AntiAliasing aaAsked = AntiAliasing::Fxaa;
+  std::optional<AntiAliasing> aaAsked;  // else the platform's (render_defaults.h)
   int samplesAsked = 0;
   std::string aaName = "none";
 
@@ -726,7 +738,7 @@ Result<> Renderer::init(Window& window) {
   if (Result<> e = d.compile(d.skyProgram, kOverlayVertex, kSkyFragment, "", false); !e) return e;
   if (Result<> e = d.compile(d.fxaaProgram, kFullScreenVertex, kFxaaFragment, "", false); !e) return e;
   glGenVertexArrays(1, &d.emptyVao);
-  d.aa = d.aaAsked;
+  d.aa = d.aaAsked.value_or(render::defaultAntiAliasing(window.pixelRatio()));
   d.aaName = "none";
   if (d.aa == AntiAliasing::Msaa) {
     GLint most = 0;

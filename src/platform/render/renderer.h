@@ -62,8 +62,10 @@ class Renderer {
   void setFontPath(const std::string& path);
   /// Shadow map size in texels (square); only before init. Default 1024.
   void setShadowMapSize(int texels);
-  /// Anti-aliasing (default Fxaa: the cheapest on a software rasteriser) and, for Msaa, the
-  /// samples a pixel asked for (0: 4, or fewer when the driver has fewer); only before init.
+  /// Anti-aliasing and, for Msaa, the samples a pixel asked for (0: 4, or fewer when the
+  /// driver has fewer); only before init. Default: the platform's for the window's pixel
+  /// density (render_defaults.h): Fxaa, the cheapest on a software rasteriser, on the desktop;
+  /// in a browser None on screens of two pixels or more a CSS pixel.
   void setAntiAliasing(AntiAliasing mode, int samples = 0);
   /// What init settled on, e.g. "msaa 4x", "fxaa (no multisampling)", "none".
   std::string antiAliasingName() const;

@@ -64,6 +64,8 @@ class Window {
   /// measured again by every poll(), which reports a change as a Resize event.
   int width() const { return width_; }
   int height() const { return height_; }
+  /// Drawable pixels a window point (in a browser the device pixel ratio), as last measured.
+  float pixelRatio() const { return pointScaleX_; }
   bool vsync() const { return vsync_; }
   bool gles() const { return gles_; }
   /// Name of the video backend SDL picked ("x11", "wayland", "offscreen" ...), or "".
