@@ -57,38 +57,32 @@ fetch_sources() {
   fi
 }
 
+# build_dep NAME SOURCE LIBRARY CMAKE-OPTION...: configures, builds and installs the unpacked
+# source package SOURCE-* into the prefix, unless LIBRARY is there already; its output goes to
+# build-web/deps/NAME.log, whose end is shown when a step fails.
+build_dep() {
+  local name=$1 source=$2 library=$3
+  shift 3
+  [ -f "$prefix/lib/$library" ] && return 0
+  local log=$deps/$name.log
+  {
+    emcmake cmake -S "$(compgen -G "$deps/src/$source-*/" | head -n1)" -B "$deps/$name" -G Ninja \
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" &&
+      cmake --build "$deps/$name" && cmake --install "$deps/$name"
+  } >"$log" 2>&1 || {
+    tail -n 30 "$log"
+    exit 1
+  }
+}
+
 # SDL2 (window, input, sound on the page) and Bullet (physics), static, for the browser. SDL2's
 # configure step asks emcc a few hundred questions (minutes): it runs once, then its build
 # folder answers.
 build_deps() {
-  if [ ! -f "$prefix/lib/libSDL2.a" ]; then
-    emcmake cmake -S "$(compgen -G "$deps/src/libsdl2-*/" | head -n1)" -B "$deps/sdl2" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/sdl2.log" 2>&1 ||
-      {
-        tail -n 30 "$deps/sdl2.log"
-        exit 1
-      }
-    cmake --build "$deps/sdl2" >>"$deps/sdl2.log" 2>&1 && cmake --install "$deps/sdl2" >>"$deps/sdl2.log" 2>&1 ||
-      {
-        tail -n 30 "$deps/sdl2.log"
-        exit 1
-      }
-  fi
-  if [ ! -f "$prefix/lib/libBulletDynamics.a" ]; then
-    emcmake cmake -S "$(compgen -G "$deps/src/bullet-*/" | head -n1)" -B "$deps/bullet" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DBUILD_SHARED_LIBS=OFF -DUSE_DOUBLE_PRECISION=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_CPU_DEMOS=OFF \
-      -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_EXTRAS=OFF -DINSTALL_LIBS=ON \
-      -DCMAKE_INSTALL_PREFIX="$prefix" >"$deps/bullet.log" 2>&1 ||
-      {
-        tail -n 30 "$deps/bullet.log"
-        exit 1
-      }
-    cmake --build "$deps/bullet" >>"$deps/bullet.log" 2>&1 && cmake --install "$deps/bullet" >>"$deps/bullet.log" 2>&1 ||
-      {
-        tail -n 30 "$deps/bullet.log"
-        exit 1
-      }
-  fi
+  build_dep sdl2 libsdl2 libSDL2.a -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+  build_dep bullet bullet libBulletDynamics.a -DBUILD_SHARED_LIBS=OFF -DUSE_DOUBLE_PRECISION=OFF \
+    -DBUILD_UNIT_TESTS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF \
+    -DBUILD_EXTRAS=OFF -DINSTALL_LIBS=ON
   # The header-only libraries come from the system, through links that show emcc only them.
   mkdir -p "$prefix/include/stb"
   for d in glm nlohmann CLI; do ln -sfn "/usr/include/$d" "$prefix/include/$d"; done
